@@ -1,0 +1,164 @@
+#include "core/log.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "thread/mutex.h"
+
+namespace {
+
+struct LogState {
+  GxMutex mutex;
+  GxString errorPath, debugPath, devicePath;
+  int errorCount = 0;
+  GxDebugListenerBase* listener = nullptr;
+  bool suppress = false;
+  bool echo = false;
+  GxMessageBoxHandler boxHandler;
+};
+
+LogState& State() {
+  static LogState* s = new LogState;  // never destroyed: logging works during static teardown
+  return *s;
+}
+
+void AppendUtf16(const GxString& path, const GxString& text) {
+  if (path.empty()) return;
+  FILE* f = std::fopen(GxUtf16ToUtf8(path).c_str(), "ab");
+  if (!f) return;
+  std::string bytes;
+  bytes.reserve(text.size() * 2 + 2);
+  if (std::ftell(f) == 0) {
+    bytes.push_back(static_cast<char>(0xFF));
+    bytes.push_back(static_cast<char>(0xFE));
+  }
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+void ToListener(LogState& s, const GxString& text, int level) {
+  if (!s.listener) return;
+  GxString cut = text.substr(0, 1023);
+  s.listener->OnLogText(cut.c_str(), level);
+}
+
+void Echo(LogState& s, const GxString& text) {
+  if (!s.echo) return;
+  std::string u8 = GxUtf16ToUtf8(text);
+  std::fwrite(u8.data(), 1, u8.size(), stderr);
+  std::fflush(stderr);
+}
+
+void DeleteFile(const GxString& path) {
+  if (path.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(std::filesystem::path(GxUtf16ToUtf8(path)), ec);
+}
+
+}  // namespace
+
+void GxLogWrite(GxLogKind kind, const GxString& text) {
+  LogState& s = State();
+  GxMutexScopedLock lock(s.mutex);
+  switch (kind) {
+    case GxLogKind::Error:
+      ++s.errorCount;
+      AppendUtf16(s.errorPath, text);
+      Echo(s, text);
+      ToListener(s, text, kLogError);
+      break;
+    case GxLogKind::Warning:
+      if (s.suppress) return;  // a suppressed warning does nothing at all
+      ++s.errorCount;
+      AppendUtf16(s.errorPath, text);
+      Echo(s, text);
+      ToListener(s, text, kLogWarning);
+      break;
+    case GxLogKind::Debug:
+      AppendUtf16(s.debugPath, text);
+      Echo(s, text);
+      ToListener(s, text, kLogDebug);
+      break;
+    case GxLogKind::Device:
+      AppendUtf16(s.devicePath, text);
+      Echo(s, text);
+      break;
+  }
+}
+
+void GxLogErrorNarrow(const std::string& sjisText) {
+  // the narrow buffer holds 1023 bytes
+  GxLogWrite(GxLogKind::Error, GxSjisToUtf16(std::string_view(sjisText).substr(0, 1023)));
+}
+
+void GxShowMessageText(const GxString& caption, const GxString& text) {
+  GxString cut = text.substr(0, 521);
+  GxMessageBoxHandler handler;
+  {
+    LogState& s = State();
+    GxMutexScopedLock lock(s.mutex);
+    handler = s.boxHandler;
+  }
+  if (handler) {
+    handler(caption, cut);
+    return;
+  }
+  std::string line = GxUtf16ToUtf8(caption) + ": " + GxUtf16ToUtf8(cut) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+#define TESS_LOG_PATH_ACCESSORS(Name, member)            \
+  void Set##Name##LogPath(const GxString& path) {        \
+    GxMutexScopedLock lock(State().mutex);               \
+    State().member = path;                               \
+  }                                                      \
+  GxString Get##Name##LogPath() {                        \
+    GxMutexScopedLock lock(State().mutex);               \
+    return State().member;                               \
+  }                                                      \
+  void Delete##Name##Log() {                             \
+    GxMutexScopedLock lock(State().mutex);               \
+    DeleteFile(State().member);                          \
+  }
+TESS_LOG_PATH_ACCESSORS(Error, errorPath)
+TESS_LOG_PATH_ACCESSORS(Debug, debugPath)
+TESS_LOG_PATH_ACCESSORS(Device, devicePath)
+#undef TESS_LOG_PATH_ACCESSORS
+
+void ResetErrorCount() {
+  GxMutexScopedLock lock(State().mutex);
+  State().errorCount = 0;
+}
+int GetErrorCount() {
+  GxMutexScopedLock lock(State().mutex);
+  return State().errorCount;
+}
+void SetListener(GxDebugListenerBase* listener) {
+  GxMutexScopedLock lock(State().mutex);
+  State().listener = listener;
+}
+GxDebugListenerBase* GetListener() {
+  GxMutexScopedLock lock(State().mutex);
+  return State().listener;
+}
+void SetSuppressSlightErrors(bool suppress) {
+  GxMutexScopedLock lock(State().mutex);
+  State().suppress = suppress;
+}
+bool GetSuppressSlightErrors() {
+  GxMutexScopedLock lock(State().mutex);
+  return State().suppress;
+}
+void SetLogEcho(bool echo) {
+  GxMutexScopedLock lock(State().mutex);
+  State().echo = echo;
+}
+void SetMessageBoxHandler(GxMessageBoxHandler handler) {
+  GxMutexScopedLock lock(State().mutex);
+  State().boxHandler = std::move(handler);
+}

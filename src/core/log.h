@@ -1,0 +1,71 @@
+// Process-wide diagnostics: five log functions writing UTF-16LE files in the
+// save folder, one optional listener (the debug console), an error count and
+// a modal message box for start-up failures.
+//
+// The format strings carry their own prefixes and line ends ("Error/GxAudio
+// ...\n"); nothing is added. Every function may be called from any thread.
+#pragma once
+
+#include <functional>
+
+#include "core/gxstring.h"
+
+enum GxLogLevel { kLogWarning = 0, kLogError = 1, kLogDebug = 2 };
+
+class GxDebugListenerBase {
+ public:
+  virtual ~GxDebugListenerBase() = default;
+  // text is at most 1023 characters; called with the log lock held, so it
+  // must not log itself.
+  virtual void OnLogText(const char16_t* text, int level) = 0;
+};
+
+enum class GxLogKind { Error, Warning, Debug, Device };
+
+// The writers behind the formatting front ends below.
+void GxLogWrite(GxLogKind kind, const GxString& text);
+void GxShowMessageText(const GxString& caption, const GxString& text);
+
+template <typename... Args>
+void LogError(const char16_t* fmt, const Args&... args) { GxLogWrite(GxLogKind::Error, GxFormat(fmt, args...)); }
+template <typename... Args>
+void LogWarning(const char16_t* fmt, const Args&... args) { GxLogWrite(GxLogKind::Warning, GxFormat(fmt, args...)); }
+template <typename... Args>
+void LogDebug(const char16_t* fmt, const Args&... args) { GxLogWrite(GxLogKind::Debug, GxFormat(fmt, args...)); }
+template <typename... Args>
+void LogDevice(const char16_t* fmt, const Args&... args) { GxLogWrite(GxLogKind::Device, GxFormat(fmt, args...)); }
+
+// Narrow text in code page 932 (older callers and C library messages).
+void GxLogErrorNarrow(const std::string& sjisText);
+template <typename... Args>
+void LogErrorA(const char* fmt, const Args&... args) { GxLogErrorNarrow(GxFormatA(fmt, args...)); }
+
+// A modal information box (stderr when headless). Not logged.
+template <typename... Args>
+void ShowMessage(const GxString& caption, const char16_t* fmt, const Args&... args) {
+  GxShowMessageText(caption, GxFormat(fmt, args...));
+}
+
+void SetErrorLogPath(const GxString& path);
+void SetDebugLogPath(const GxString& path);
+void SetDeviceLogPath(const GxString& path);
+GxString GetErrorLogPath();
+GxString GetDebugLogPath();
+GxString GetDeviceLogPath();
+void DeleteErrorLog();
+void DeleteDebugLog();
+void DeleteDeviceLog();
+void ResetErrorCount();
+int GetErrorCount();
+void SetListener(GxDebugListenerBase* listener);
+GxDebugListenerBase* GetListener();
+void SetSuppressSlightErrors(bool suppress);
+bool GetSuppressSlightErrors();
+
+// Also echo every written line to stderr in UTF-8 (--log-stderr).
+void SetLogEcho(bool echo);
+
+// Where message boxes go. The platform layer installs its own; the default
+// prints "caption: text" to stderr.
+using GxMessageBoxHandler = std::function<void(const GxString& caption, const GxString& text)>;
+void SetMessageBoxHandler(GxMessageBoxHandler handler);
