@@ -49,6 +49,20 @@ struct FmtArg {
   size_t len = 0;  // string length in units for WStr / NStr
 };
 
+// string literals and character arrays
+template <size_t N>
+FmtArg MakeArg(const char16_t (&v)[N]) {
+  FmtArg a{};
+  a.kind = FmtArg::WStr; a.p = v; a.len = std::char_traits<char16_t>::length(v);
+  return a;
+}
+template <size_t N>
+FmtArg MakeArg(const char (&v)[N]) {
+  FmtArg a{};
+  a.kind = FmtArg::NStr; a.p = v; a.len = std::char_traits<char>::length(v);
+  return a;
+}
+
 template <typename T>
 FmtArg MakeArg(const T& v) {
   FmtArg a{};

@@ -1,0 +1,116 @@
+// The engine's process entry: command-line options, then the core's
+// start-up, main loop and shutdown.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/core.h"
+#include "core/log.h"
+#include "platform/window.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: tessaloom [options]\n"
+    "Plays the game in the current folder (or the one given with --game).\n"
+    "\n"
+    "Options:\n"
+    "  --game DIR         run the game in DIR\n"
+    "  --save-dir DIR     keep saves, settings and logs in DIR\n"
+    "  --headless         no display: offscreen video, message boxes to stderr\n"
+    "  --log-stderr       also print every log line to stderr\n"
+    "  --frames N         quit after N frames\n"
+    "  --fixed-step       every frame is exactly 1/60 s and nothing sleeps\n"
+    "  --seed N           seed of the random generators\n"
+    "  --input FILE       scripted input events\n"
+    "  --screenshot FILE  PNG of the last frame drawn\n"
+    "  --check            check the game folder's data and exit\n"
+    "  --help             show this text\n"
+    "  --version          show the version\n";
+
+bool ParseInt(const char* s, long long& out) {
+  if (!s || !*s) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoll(s, &end, 10);
+  return errno == 0 && end && *end == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  GxCoreOptions options;
+  std::string gameDir;
+  bool headless = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "tessaloom: %s needs a value\n", name);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("tessaloom %s\n", TESS_VERSION);
+      return 0;
+    } else if (a == "--game") {
+      gameDir = value("--game");
+    } else if (a == "--save-dir") {
+      options.saveDirOverride = GxUtf8ToUtf16(value("--save-dir"));
+    } else if (a == "--headless") {
+      headless = true;
+    } else if (a == "--log-stderr") {
+      SetLogEcho(true);
+    } else if (a == "--fixed-step") {
+      options.fixedStep = true;
+    } else if (a == "--frames" || a == "--seed") {
+      long long n = 0;
+      const char* v = value(a.c_str());
+      if (!ParseInt(v, n) || n < 0 || (a == "--seed" && n > 0xFFFFFFFFll)) {
+        std::fprintf(stderr, "tessaloom: %s expects a non-negative number, got '%s'\n", a.c_str(), v);
+        return 2;
+      }
+      if (a == "--frames") {
+        options.maxFrames = n;
+      } else {
+        options.hasSeed = true;
+        options.seed = static_cast<uint32_t>(n);
+      }
+    } else if (a == "--input" || a == "--screenshot" || a == "--check") {
+      std::fprintf(stderr, "tessaloom: %s is not available in this build yet\n", a.c_str());
+      return 2;
+    } else {
+      std::fprintf(stderr, "tessaloom: unknown option '%s' (see --help)\n", a.c_str());
+      return 2;
+    }
+  }
+  if (!gameDir.empty() && chdir(gameDir.c_str()) != 0) {
+    std::fprintf(stderr, "tessaloom: cannot enter the game folder '%s': %s\n", gameDir.c_str(), std::strerror(errno));
+    return 1;
+  }
+
+  std::unique_ptr<GxWindowSystem> windows = GxCreateSdlWindowSystem(headless);
+  if (!windows) {
+    if (!headless) {
+      std::fprintf(stderr, "tessaloom: no display could be opened (%s); use --headless to run without one\n",
+                   std::getenv("DISPLAY") ? "SDL video failed" : "DISPLAY is not set");
+      return 1;
+    }
+    windows = GxCreateHeadlessWindowSystem();
+  }
+
+  GxCore& core = GxCore::Instance();
+  core.SetOptions(options);
+  core.SetWindowSystem(windows.get());
+  if (!core.Initialize(nullptr)) return 1;  // the reason was shown in a message box
+  core.Run();
+  core.Exit();
+  return 0;
+}

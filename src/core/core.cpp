@@ -1,0 +1,485 @@
+#include "core/core.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "core/context.h"
+#include "core/log.h"
+#include "platform/clock.h"
+#include "task/shared_asset.h"
+#include "task/task_manage.h"
+
+GxEngineContext& GxContext() {
+  static GxEngineContext context;
+  return context;
+}
+
+namespace {
+
+const char16_t kMsgPathTooLong[] =
+    u"インストール先のパスが長すぎます。\nお手数ですがもっと階層の浅いフォルダにインストールしてみてください。\n"
+    u"(インストール可能なパス最大長は%d文字です)";
+const char16_t kMsgSysconf[] =
+    u"システム設定ファイルの読み込みに失敗しました。考えられる原因は以下の通りです。\n"
+    u"・ウイルス対策ソフトによって動作がブロックされている。\n・インストールが正しく行われていない。\n"
+    u"・実行ファイルの作業ディレクトリが正しく無い。";
+const char16_t kMsgRunning[] = u"既に起動中です";
+
+bool EndsWithSlash(const GxString& s) { return !s.empty() && (s.back() == u'/' || s.back() == u'\\'); }
+
+}  // namespace
+
+GxCore::GxCore() = default;
+
+GxCore::~GxCore() = default;
+
+GxCore& GxCore::Instance() {
+  static GxCore core;
+  return core;
+}
+
+void GxCore::SetRemainder(int slot, GxCoreRemainder* module) {
+  if (slot >= 0 && slot < 3) m_Remainders[static_cast<size_t>(slot)] = module;
+}
+
+bool GxCore::Initialize(void* instance) {
+  // Until the window system exists, message boxes go through the log layer's
+  // handler; make the chosen window system the one that shows them.
+  if (!m_pWindows) {
+    m_OwnWindows = GxCreateHeadlessWindowSystem();
+    m_pWindows = m_OwnWindows.get();
+  }
+  if (!m_pDevices) m_pDevices = &m_StubDevices;
+  GxWindowSystem* windows = m_pWindows;
+  SetMessageBoxHandler([windows](const GxString& caption, const GxString& text) {
+    windows->ShowMessageBox(caption, text);
+  });
+  m_FrameTimer.SetFixedStep(m_Options.fixedStep);
+
+  // 1. the working directory
+  GxString cwd = GxSlashes(GxCurrentDirectory());
+  if (!EndsWithSlash(cwd)) cwd += u'/';
+  if (cwd.size() > static_cast<size_t>(kMaxInstallPath)) {
+    ShowMessage(m_Title, kMsgPathTooLong, kMaxInstallPath + 1);
+    return false;
+  }
+
+  // 2. system configuration
+  m_pSystemConfig = std::make_unique<GxSystemConfig>();
+  if (!m_pSystemConfig->LoadSystemIni()) {
+    ShowMessage(m_Title, kMsgSysconf);
+    return false;
+  }
+  // 3. developer switches
+  m_pSystemConfig->LoadSettingIni();
+
+  // 4. single instance, keyed by the title
+  if (!m_SingleInstance.Acquire(m_pSystemConfig->GetAppTitle())) {
+    ShowMessage(m_pSystemConfig->GetAppTitle(), kMsgRunning);
+    return false;
+  }
+
+  // 5. user configuration with defaults; window state
+  m_pUserConfig = std::make_unique<GxUserConfig>();
+  m_hInstance = instance;
+  m_WindowCreated = false;
+  m_Active = false;
+  m_Title = m_pSystemConfig->GetAppTitle();
+
+  // 6. shared-asset manager
+  m_pSharedAsset = std::make_unique<GxSharedAssetManage>();
+
+  // 7. save folder
+  ChooseSaveFolder(cwd);
+
+  // 8. logs
+  ResetErrorCount();
+  SetErrorLogPath(m_SaveFolder + u"error.log");
+  SetDebugLogPath(m_SaveFolder + u"debug.log");
+  SetDeviceLogPath(m_SaveFolder + u"device.log");
+
+  // 9. old logs; display defaults
+  DeleteDeviceLog();
+  if (m_pSystemConfig->IsCleanErrorLog()) {
+    DeleteDebugLog();
+    DeleteErrorLog();
+  }
+  m_ClientWidth = kLogicalWidth;
+  m_ClientHeight = kLogicalHeight;
+  m_FrameTimer.SetTargetFps(60);
+  m_FrameTimer.SetUpdateRate(60);
+
+  // 10. task manager and UI manager
+  m_pTaskManage = std::make_unique<GxTaskManage>(this);
+  m_RenderBank = 0;
+
+  // 11. user data and permanent data join with the save system.
+
+  // 12. main window
+  if (!CreateMainWindow()) RequestQuit();
+
+  // 13. graphics (it shows its own message boxes)
+  if (!m_pDevices->StartGraphics(m_pWindows)) RequestQuit();
+
+  // 14. default shader
+  m_pDevices->CreateDefaultShader();
+
+  // 15. input, both sound engines, movies: failures are logged by the devices
+  m_pDevices->StartInput(m_pWindows);
+  m_pDevices->StartXAudio2();
+  m_pDevices->StartDirectSound(m_pWindows);
+  m_pDevices->StartMovie();
+
+  // 16. the game
+  GameInitialize();
+
+  // 17.
+  m_Running = true;
+  return true;
+}
+
+bool GxCore::ChooseSaveFolder(const GxString& cwd) {
+  if (!m_Options.saveDirOverride.empty()) {
+    GxString folder = GxSlashes(m_Options.saveDirOverride);
+    if (!GxFolderExists(folder) && !GxCreateFolder(folder)) {
+      ShowMessage(m_Title, u"セーブフォルダの作成に失敗しました。");
+      m_SaveFolder.clear();
+      return false;
+    }
+    if (!EndsWithSlash(folder)) folder += u'/';
+    m_SaveFolder = folder;
+    return true;
+  }
+  const bool documents = m_pSystemConfig->IsSaveToMyDocuments();
+  GxString base = documents ? GxSlashes(GxDocumentsFolder()) : cwd;
+  GxString folder = base;
+  if (!folder.empty() && !EndsWithSlash(folder)) folder += u'/';
+  folder += m_pSystemConfig->GetAppSaveDir();
+  bool ok = true;
+  if (!GxFolderExists(folder)) {
+    if (GxCreateFolder(folder)) {
+      ShowMessage(m_Title,
+                  documents ? u"ドキュメントにセーブフォルダ[%s]を作成しました。"
+                            : u"インストールフォルダにセーブフォルダ[%s]を作成しました。",
+                  folder);
+    } else {
+      ShowMessage(m_Title, u"セーブフォルダの作成に失敗しました。");
+      folder.clear();
+      ok = false;
+    }
+  }
+  if (!folder.empty() && !EndsWithSlash(folder)) folder += u'/';
+  m_SaveFolder = folder;
+  return ok;
+}
+
+bool GxCore::CreateMainWindow() {
+  GxWindowDesc desc;
+  desc.title = m_Title;
+  desc.clientWidth = kLogicalWidth;
+  desc.clientHeight = kLogicalHeight;
+  desc.popup = false;
+  if (!m_pWindows->CreateMainWindow(desc)) return false;
+  m_pWindows->GetClientSize(m_ClientWidth, m_ClientHeight);
+  if (m_ClientWidth <= 0 || m_ClientHeight <= 0) {
+    m_ClientWidth = kLogicalWidth;
+    m_ClientHeight = kLogicalHeight;
+  }
+  m_WindowCreated = true;
+  return true;
+}
+
+void GxCore::GameInitialize() {
+  // a. slight errors; the debug console listens to the log
+  if (m_pSystemConfig->IsSkipSlightError()) SetSuppressSlightErrors(true);
+
+  // b. automatic script compilation joins with the script engine.
+
+  // c. cursor, global render targets and the thumbnail capture buffer
+  m_pWindows->SetArrowCursor();
+  m_pDevices->CreateGlobalRenderTargets(kLogicalWidth, kLogicalHeight);
+
+  // d. engine context
+  GxContext().m_pCore = this;
+  GxContext().m_BgmRestraint = 100;
+
+  // e. fonts
+  m_pDevices->ReleaseFonts();
+  m_pDevices->CreateFonts();
+
+  // f, g: the script engine and the table files join with their subsystems.
+
+  // h. background job workers
+  m_pSharedAsset->StartWorkers(2);
+
+  // i. extension modules
+  RemainderInitialize();
+
+  // j. UI image sets, then the modules learn the system is ready
+  RemainderOnSystemReady();
+  RemainderBindBuiltins(GxContext().m_pFunctionBinder);
+
+  // k. the player's settings
+  m_pUserConfig->Load(this);
+
+  // l. sound engine
+  const int mode = m_pUserConfig->m_SoundEngineMode;
+  const bool xaudio2 = mode != 1;  // 0 (automatic) and 2 choose the queued-buffer engine
+  m_pSystemConfig->SetSoundEngineXAudio2(xaudio2);
+  LogDevice(xaudio2 ? u"サウンドエンジンにXAudio2が選択されました\n" : u"サウンドエンジンにDirectSoundが選択されました\n");
+  m_pDevices->SelectSoundEngine(xaudio2);
+
+  // m. full screen
+  if (m_pUserConfig->m_ScreenMode == 1 && !m_pDevices->ChangeScreenMode(2)) m_pUserConfig->m_ScreenMode = 0;
+
+  // n, o. the task tree and its sequences; work slot 0 goes to "SeqBoot"
+  RemainderCreateSequences(nullptr);
+  LogError(u"遷移先のシーケンスが見つかりません(%s)\n", u"SeqBoot");
+
+  // p. random generators
+  uint32_t seed = m_Options.hasSeed ? m_Options.seed
+                                    : GxTimeMs() + static_cast<uint32_t>(std::time(nullptr));
+  std::srand(seed);
+}
+
+void GxCore::RequestQuit() {
+  GxWindowEvent e;
+  e.type = GxWindowEventType::Destroy;
+  m_pWindows->PostEvent(e);
+}
+
+void GxCore::ClientToLogical(int cx, int cy, float& lx, float& ly) const {
+  // client coordinates arrive as signed 16-bit values
+  cx = static_cast<int16_t>(cx);
+  cy = static_cast<int16_t>(cy);
+  if (m_pDevices && m_pDevices->MapToLogical(cx, cy, lx, ly)) return;
+  int w = m_ClientWidth > 0 ? m_ClientWidth : kLogicalWidth;
+  int h = m_ClientHeight > 0 ? m_ClientHeight : kLogicalHeight;
+  lx = static_cast<float>(cx) * static_cast<float>(kLogicalWidth) / static_cast<float>(w);
+  ly = static_cast<float>(cy) * static_cast<float>(kLogicalHeight) / static_cast<float>(h);
+}
+
+void GxCore::GetCursorPosition(int& x, int& y) const {
+  int cx = 0, cy = 0;
+  if (m_pWindows) m_pWindows->GetCursorPos(cx, cy);
+  float lx, ly;
+  ClientToLogical(cx, cy, lx, ly);
+  x = static_cast<int>(lx);
+  y = static_cast<int>(ly);
+}
+
+void GxCore::HandleWindowEvent(const GxWindowEvent& e) {
+  GxTaskManage* tm = m_pTaskManage.get();
+  float lx = 0, ly = 0;
+  switch (e.type) {
+    case GxWindowEventType::Quit:
+      m_Quit = true;
+      break;
+    case GxWindowEventType::Destroy: {
+      GxWindowEvent q;
+      q.type = GxWindowEventType::Quit;
+      m_pWindows->PostEvent(q);
+      break;
+    }
+    case GxWindowEventType::Activate:
+    case GxWindowEventType::Deactivate: {
+      bool active = e.type == GxWindowEventType::Activate;
+      m_pDevices->InputActivate(active);
+      m_Active = active;
+      if (tm) active ? tm->OnActivate() : tm->OnDeactivate();
+      break;
+    }
+    case GxWindowEventType::Paint:
+      break;  // nothing is drawn outside the frame
+    case GxWindowEventType::Close:
+      if (!tm || tm->OnClose() == 0) RequestQuit();
+      break;
+    case GxWindowEventType::SetCursor:
+      m_pWindows->SetArrowCursor();
+      break;
+    case GxWindowEventType::Moved:
+      m_FrameTimer.Reset();
+      break;
+    case GxWindowEventType::Resized:
+      if (e.clientWidth > 0 && e.clientHeight > 0) {
+        m_ClientWidth = e.clientWidth;
+        m_ClientHeight = e.clientHeight;
+        m_pDevices->ClientResized(e.clientWidth, e.clientHeight);
+      }
+      break;
+    case GxWindowEventType::KeyDown:
+      if (tm) tm->OnKeyDown(e.virtualKey, e.keyData);
+      break;
+    case GxWindowEventType::KeyUp:
+      if (tm) tm->OnKeyUp(e.virtualKey, e.keyData);
+      break;
+    case GxWindowEventType::SysCommand:
+      break;  // the screen saver and monitor power-off are swallowed; others need nothing
+    case GxWindowEventType::MouseMove:
+      ClientToLogical(e.x, e.y, lx, ly);
+      if (tm) tm->OnMouseMove(lx, ly, e.keyState);
+      break;
+    case GxWindowEventType::ButtonDown:
+      m_pWindows->SetCapture();
+      ClientToLogical(e.x, e.y, lx, ly);
+      if (!tm) break;
+      if (e.button == 0) tm->OnLButtonDown(lx, ly, e.keyState, 0);
+      else if (e.button == 1) tm->OnRButtonDown(lx, ly, e.keyState, 0);
+      else tm->OnMButtonDown(lx, ly, e.keyState, 0);
+      break;
+    case GxWindowEventType::ButtonUp:
+      if (!m_pWindows->HasCapture()) break;
+      ClientToLogical(e.x, e.y, lx, ly);
+      if (tm) {
+        if (e.button == 0) tm->OnLButtonUp(lx, ly, e.keyState);
+        else if (e.button == 1) tm->OnRButtonUp(lx, ly, e.keyState);
+        else tm->OnMButtonUp(lx, ly, e.keyState);
+      }
+      m_pWindows->ReleaseCapture();
+      break;
+    case GxWindowEventType::DoubleClick:
+      ClientToLogical(e.x, e.y, lx, ly);
+      if (!tm) break;
+      if (e.button == 0) tm->OnLButtonDown(lx, ly, e.keyState, 1);
+      else if (e.button == 1) tm->OnRButtonDown(lx, ly, e.keyState, 1);
+      else tm->OnMButtonDown(lx, ly, e.keyState, 1);
+      break;
+    case GxWindowEventType::Wheel: {
+      int x = 0, y = 0;
+      GetCursorPosition(x, y);
+      if (tm) tm->OnMouseWheel(static_cast<float>(x), static_cast<float>(y), static_cast<int16_t>(e.wheelDelta), e.keyState);
+      break;
+    }
+  }
+}
+
+void GxCore::RunPass() {
+  // 1. sequence switches
+  m_pTaskManage->ApplyPendingSwitches();
+  m_pTaskManage->ReleaseEndedSlots();
+  // 2. the message pump; nothing is fetched after the quit message
+  GxWindowEvent e;
+  while (!m_Quit && m_pWindows->PeekEvent(e)) HandleWindowEvent(e);
+  // 3. audio every fourth pass
+  if (m_PassCounter % 4 == 0) m_pDevices->ServiceAudio();
+  ++m_PassCounter;
+  // 4. movies
+  m_pDevices->ServiceMovie();
+  // 5.
+  RunFrame();
+}
+
+bool GxCore::Run() {
+  while (!m_Quit) {
+    RunPass();
+    if (m_Options.maxFrames >= 0 && m_FramesRun >= m_Options.maxFrames) m_Quit = true;
+  }
+  return false;
+}
+
+void GxCore::RunFrame() {
+  const int64_t delta = m_FrameTimer.Tick();
+  ++m_FramesRun;
+  if (m_pSystemConfig && m_pSystemConfig->IsDebugMode() && m_pDevices->IsWindowedMode() &&
+      m_FrameTimer.WindowJustFinished()) {
+    m_pWindows->SetTitle(GxFormat(u"%s FPS %2.2f/%d", m_Title, m_FrameTimer.GetMeasuredFps(), m_FrameTimer.GetTargetFps()));
+  }
+  const int steps = m_FrameTimer.GetSteps();
+  for (int i = 0; i < steps; ++i) {
+    const int64_t d = i == 0 ? delta : 0;
+    // render lists of the bank are refilled by the update below
+    m_pTaskManage->Maintenance();
+    m_pTaskManage->ClearStepFlags();
+    m_pSharedAsset->Service();
+    m_pDevices->PollInput();
+    m_pTaskManage->UpdateTasks(d, i);
+    m_pTaskManage->PostUpdate(d, i);
+    if (m_pTaskManage->IsSwitchPendingOrEndRequested() || m_pTaskManage->IsStopStepping()) break;
+  }
+  for (int list = 0; list < 10; ++list) m_pDevices->DrawRenderList(list);
+  m_pDevices->Present();
+}
+
+void GxCore::GameTerminate() {
+  RemainderOnBeforeTerminate();
+  if (m_pSharedAsset) m_pSharedAsset->Shutdown();
+  m_pDevices->ReleaseFonts();
+  m_pDevices->ReleaseGlobalRenderTargets();
+  GxContext().m_BgmRestraint = 100;
+  RemainderTerminate();
+}
+
+void GxCore::Exit() {
+  // 1.
+  m_Running = false;
+  // 2. shared assets
+  if (m_pSharedAsset) m_pSharedAsset->Shutdown();
+  // 3. both work slots
+  if (m_pTaskManage) m_pTaskManage->EndAllSequences();
+  // 4. the player's settings (and the permanent data, with the save system)
+  if (m_pUserConfig) m_pUserConfig->Save(this);
+  // 5. UI manager; black back buffer
+  m_pDevices->ClearBackBuffer();
+  // 6. task manager and the task tree
+  m_pTaskManage.reset();
+  // 7. the game
+  GameTerminate();
+  // 8. configuration and data objects
+  m_pSystemConfig.reset();
+  m_pUserConfig.reset();
+  // 9. motion projects and image sets join with their subsystem.
+  // 10. shared-asset manager
+  m_pSharedAsset.reset();
+  // 11. devices
+  m_pDevices->StopDirectSound();
+  m_pDevices->StopXAudio2();
+  m_pDevices->StopMovie();
+  m_pDevices->StopInput();
+  m_pDevices->ReleaseShaders();
+  m_pDevices->StopGraphics();
+  GxContext().m_pCore = nullptr;
+  m_SingleInstance.Release();
+}
+
+#define TESS_FOR_EACH_REMAINDER(call) \
+  for (GxCoreRemainder* m : m_Remainders) \
+    if (m) m->call;
+
+void GxCore::RemainderInitialize() { TESS_FOR_EACH_REMAINDER(Initialize(this)) }
+void GxCore::RemainderTerminate() { TESS_FOR_EACH_REMAINDER(Terminate()) }
+void GxCore::RemainderOnSystemReady() { TESS_FOR_EACH_REMAINDER(OnSystemReady()) }
+void GxCore::RemainderOnBeforeTerminate() { TESS_FOR_EACH_REMAINDER(OnBeforeTerminate()) }
+void GxCore::RemainderBindBuiltins(GxQorFunctionBinder* b) { TESS_FOR_EACH_REMAINDER(BindBuiltins(b)) }
+void GxCore::RemainderCreateSequences(GxTaskFolder* root) { TESS_FOR_EACH_REMAINDER(CreateSequences(root)) }
+void GxCore::RemainderOnNewGame() { TESS_FOR_EACH_REMAINDER(OnNewGame()) }
+void GxCore::RemainderOnBeforeLoadGame() { TESS_FOR_EACH_REMAINDER(OnBeforeLoadGame()) }
+void GxCore::RemainderOnConfigToScreen(GxConfigScreen* s) { TESS_FOR_EACH_REMAINDER(OnConfigToScreen(s)) }
+void GxCore::RemainderOnConfigFromScreen(GxConfigScreen* s) { TESS_FOR_EACH_REMAINDER(OnConfigFromScreen(s)) }
+void GxCore::RemainderOnConfigDefault() { TESS_FOR_EACH_REMAINDER(OnConfigDefault()) }
+#undef TESS_FOR_EACH_REMAINDER
+
+#define TESS_ALL_REMAINDERS(call)           \
+  bool ok = true;                           \
+  for (GxCoreRemainder* m : m_Remainders)   \
+    if (m && !m->call) ok = false;          \
+  return ok;
+
+bool GxCore::RemainderWriteGameData(GxContentWriterBase* w, GxSaveContext* c) { TESS_ALL_REMAINDERS(WriteGameData(w, c)) }
+bool GxCore::RemainderReadGameData(GxContentReaderBase* r, GxSaveContext* c) { TESS_ALL_REMAINDERS(ReadGameData(r, c)) }
+bool GxCore::RemainderWritePermanent(GxContentWriterBase* w) { TESS_ALL_REMAINDERS(WritePermanent(w)) }
+bool GxCore::RemainderReadPermanent(GxContentReaderBase* r) { TESS_ALL_REMAINDERS(ReadPermanent(r)) }
+bool GxCore::RemainderWriteUserConfig(GxContentWriterBase* w) { TESS_ALL_REMAINDERS(WriteUserConfig(w)) }
+bool GxCore::RemainderReadUserConfig(GxContentReaderBase* r) { TESS_ALL_REMAINDERS(ReadUserConfig(r)) }
+#undef TESS_ALL_REMAINDERS
+
+int GxCore::RemainderOnAfterLoadGame() {
+  for (GxCoreRemainder* m : m_Remainders) {
+    if (!m) continue;
+    int code = m->OnAfterLoadGame();
+    if (code != 0) return code;
+  }
+  // the sequence to restore comes from the user data, which arrives with
+  // the save system; with no name there is nothing to switch to
+  LogError(u"名前のないタスクは遷移先のシーケンスに指定できません\n");
+  return 0;
+}

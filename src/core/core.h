@@ -1,0 +1,144 @@
+// GxCore: the process-wide core. It owns the configuration, the managers
+// and the extension modules, creates the main window, starts the devices,
+// runs the main loop with its frame pacing, turns window events into task
+// manager calls and tears everything down in a fixed order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "core/config.h"
+#include "core/core_remainder.h"
+#include "core/devices.h"
+#include "core/frame_timer.h"
+#include "core/gxstring.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+class GxTaskManage;
+class GxSharedAssetManage;
+class GxUIManage;
+class GxUserData;
+class GxUserDataPerman;
+
+// Choices made on the command line (none of them is needed: with the
+// defaults the engine behaves as a plain start in the game folder).
+struct GxCoreOptions {
+  GxString saveDirOverride;   // --save-dir
+  bool fixedStep = false;     // --fixed-step
+  int64_t maxFrames = -1;     // --frames (negative: no limit)
+  bool hasSeed = false;       // --seed
+  uint32_t seed = 0;
+};
+
+class GxCore {
+ public:
+  GxCore();
+  ~GxCore();
+  GxCore(const GxCore&) = delete;
+  GxCore& operator=(const GxCore&) = delete;
+
+  // The single core of the process, constructed on first use.
+  static GxCore& Instance();
+
+  // Platform pieces, set before Initialize (not owned). Without a window
+  // system the core makes a headless one; without devices it uses stubs.
+  void SetWindowSystem(GxWindowSystem* windows) { m_pWindows = windows; }
+  void SetDevices(GxCoreDevices* devices) { m_pDevices = devices; }
+  void SetClock(GxClock* clock) { m_FrameTimer.SetClock(clock); }
+  void SetOptions(const GxCoreOptions& options) { m_Options = options; }
+  // Install an extension module in slot 0..2 (not owned).
+  void SetRemainder(int slot, GxCoreRemainder* module);
+
+  bool Initialize(void* instance);
+  bool Run();
+  void Exit();
+  void RequestQuit();
+
+  const GxString& GetTitle() const { return m_Title; }
+  const GxString& GetSaveFolder() const { return m_SaveFolder; }
+  void GetCursorPosition(int& x, int& y) const;
+
+  GxTaskManage* GetTaskManage() const { return m_pTaskManage.get(); }
+  GxUIManage* GetUIManage() const { return nullptr; }
+  GxSystemConfig* GetSystemConfig() const { return m_pSystemConfig.get(); }
+  GxUserConfig* GetUserConfig() const { return m_pUserConfig.get(); }
+  GxUserData* GetUserData() const { return nullptr; }
+  GxUserDataPerman* GetUserDataPerman() const { return nullptr; }
+  GxSharedAssetManage* GetSharedAssetManage() const { return m_pSharedAsset.get(); }
+  GxWindowSystem* GetWindowSystem() const { return m_pWindows; }
+  GxCoreDevices* GetDevices() const { return m_pDevices; }
+  GxFrameTimer& GetFrameTimer() { return m_FrameTimer; }
+  bool IsRunning() const { return m_Running; }
+  bool IsActive() const { return m_Active; }
+  bool IsQuit() const { return m_Quit; }
+  bool IsWindowCreated() const { return m_WindowCreated; }
+  int GetPassCounter() const { return m_PassCounter; }
+  int64_t GetFrameCounter() const { return m_FramesRun; }
+  int GetRenderBank() const { return m_RenderBank; }
+
+  // Broadcasts to the extension modules, slots 0, 1, 2 in order; results
+  // are combined with AND and a failing module does not stop the others.
+  void RemainderInitialize();
+  void RemainderTerminate();
+  void RemainderOnSystemReady();
+  void RemainderOnBeforeTerminate();
+  void RemainderBindBuiltins(GxQorFunctionBinder* binder);
+  void RemainderCreateSequences(GxTaskFolder* root);
+  void RemainderOnNewGame();
+  void RemainderOnBeforeLoadGame();
+  int RemainderOnAfterLoadGame();  // first non-zero code, else 0 and the saved sequence is restored
+  void RemainderOnConfigToScreen(GxConfigScreen* screen);
+  void RemainderOnConfigFromScreen(GxConfigScreen* screen);
+  void RemainderOnConfigDefault();
+  bool RemainderWriteGameData(GxContentWriterBase* writer, GxSaveContext* context);
+  bool RemainderReadGameData(GxContentReaderBase* reader, GxSaveContext* context);
+  bool RemainderWritePermanent(GxContentWriterBase* writer);
+  bool RemainderReadPermanent(GxContentReaderBase* reader);
+  bool RemainderWriteUserConfig(GxContentWriterBase* writer);
+  bool RemainderReadUserConfig(GxContentReaderBase* reader);
+
+  // Window coordinates to the 1024 x 768 logical screen.
+  void ClientToLogical(int cx, int cy, float& lx, float& ly) const;
+  // Handle one window event (the message pump's dispatch).
+  void HandleWindowEvent(const GxWindowEvent& event);
+  // One main-loop pass (exposed for tests).
+  void RunPass();
+
+  static constexpr int kLogicalWidth = 1024;
+  static constexpr int kLogicalHeight = 768;
+  static constexpr int kMaxInstallPath = 244;
+
+ private:
+  bool ChooseSaveFolder(const GxString& cwd);
+  void GameInitialize();
+  void GameTerminate();
+  bool CreateMainWindow();
+  void RunFrame();
+
+  GxCoreOptions m_Options;
+  void* m_hInstance = nullptr;
+  GxWindowSystem* m_pWindows = nullptr;
+  std::unique_ptr<GxWindowSystem> m_OwnWindows;
+  GxCoreDevices* m_pDevices = nullptr;
+  GxCoreDevices m_StubDevices;
+  bool m_WindowCreated = false;
+  bool m_Active = false;
+  bool m_Running = false;
+  bool m_Quit = false;
+  GxFrameTimer m_FrameTimer;
+  std::unique_ptr<GxTaskManage> m_pTaskManage;
+  int m_RenderBank = 0;
+  std::unique_ptr<GxSystemConfig> m_pSystemConfig;
+  std::unique_ptr<GxUserConfig> m_pUserConfig;
+  std::unique_ptr<GxSharedAssetManage> m_pSharedAsset;
+  std::array<GxCoreRemainder*, 3> m_Remainders{};
+  GxString m_Title = u"Tessaloom";
+  GxString m_SaveFolder;
+  int m_PassCounter = 0;
+  int64_t m_FramesRun = 0;
+  int m_ClientWidth = kLogicalWidth;
+  int m_ClientHeight = kLogicalHeight;
+  GxSingleInstance m_SingleInstance;
+};

@@ -1,0 +1,481 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include "core/context.h"
+#include "core/core.h"
+#include "core/log.h"
+#include "platform/clock.h"
+#include "platform/headless/headless_window.h"
+#include "task/task_manage.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Restores an environment variable when the test ends.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : m_Name(name) {
+    const char* old = std::getenv(name);
+    m_Had = old != nullptr;
+    if (old) m_Old = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (m_Had) setenv(m_Name.c_str(), m_Old.c_str(), 1);
+    else unsetenv(m_Name.c_str());
+  }
+
+ private:
+  std::string m_Name, m_Old;
+  bool m_Had = false;
+};
+
+std::string UniqueTitle() {
+  std::random_device rd;
+  return "CoreTest" + std::to_string(rd()) + std::to_string(rd());
+}
+
+// Devices that record the order of the calls the core makes.
+struct RecordingDevices : GxCoreDevices {
+  std::vector<std::string> calls;
+  bool graphicsOk = true;
+  bool StartGraphics(GxWindowSystem*) override { calls.push_back("StartGraphics"); return graphicsOk; }
+  void CreateDefaultShader() override { calls.push_back("CreateDefaultShader"); }
+  bool StartInput(GxWindowSystem*) override { calls.push_back("StartInput"); return true; }
+  bool StartXAudio2() override { calls.push_back("StartXAudio2"); return true; }
+  bool StartDirectSound(GxWindowSystem*) override { calls.push_back("StartDirectSound"); return true; }
+  bool StartMovie() override { calls.push_back("StartMovie"); return true; }
+  void ServiceAudio() override { calls.push_back("ServiceAudio"); }
+  void Present() override { calls.push_back("Present"); }
+  void InputActivate(bool a) override { calls.push_back(a ? "Acquire" : "Unacquire"); }
+  void StopDirectSound() override { calls.push_back("StopDirectSound"); }
+  void StopXAudio2() override { calls.push_back("StopXAudio2"); }
+  void StopMovie() override { calls.push_back("StopMovie"); }
+  void StopInput() override { calls.push_back("StopInput"); }
+  void ReleaseShaders() override { calls.push_back("ReleaseShaders"); }
+  void StopGraphics() override { calls.push_back("StopGraphics"); }
+  int Count(const std::string& name) const { return static_cast<int>(std::count(calls.begin(), calls.end(), name)); }
+};
+
+struct Listener : GxTaskWindowListenerBase, GxTaskMouseListenerBase, GxTaskKeyInputListenerBase {
+  int refuseClose = 0;
+  int closes = 0;
+  std::vector<std::string> log;
+  int OnClose() override { ++closes; return refuseClose; }
+  int OnActivate() override { log.push_back("activate"); return 0; }
+  int OnMouseMove(float x, float y, uint32_t) override { log.push_back("move " + Pos(x, y)); return 0; }
+  int OnMouseWheel(float x, float y, int d, uint32_t) override { log.push_back("wheel " + Pos(x, y) + " " + std::to_string(d)); return 0; }
+  int OnLButtonDown(float x, float y, uint32_t, int) override { log.push_back("ldown " + Pos(x, y)); return 0; }
+  int OnLButtonUp(float x, float y, uint32_t) override { log.push_back("lup " + Pos(x, y)); return 0; }
+  int OnRButtonDown(float x, float y, uint32_t, int) override { log.push_back("rdown " + Pos(x, y)); return 0; }
+  int OnKeyDown(uint32_t vk, uint32_t) override { log.push_back("key " + std::to_string(vk)); return 0; }
+  static std::string Pos(float x, float y) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.2f,%.2f", x, y);
+    return b;
+  }
+};
+
+class CoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    title = UniqueTitle();
+    game.Write("system/sysconf.ini", "APP_TITLE = \"" + title + "\"\nAPP_SAVEDIR = \"SAVE\"\n");
+    windows.SetQuietBoxes(true);
+    core.SetWindowSystem(&windows);
+    core.SetDevices(&devices);
+    core.SetClock(&clock);
+  }
+  void TearDown() override {
+    SetErrorLogPath(u"");
+    SetDebugLogPath(u"");
+    SetDeviceLogPath(u"");
+    SetMessageBoxHandler(nullptr);
+    SetSuppressSlightErrors(false);
+  }
+  bool Start(const std::string& settings = "") {
+    if (!settings.empty()) game.Write("setting.ini", settings);
+    GxCoreOptions o;
+    o.saveDirOverride = save.wstr();
+    o.fixedStep = true;
+    core.SetOptions(o);
+    return core.Initialize(nullptr);
+  }
+  void Post(GxWindowEventType type, int x = 0, int y = 0, int button = 0) {
+    GxWindowEvent e;
+    e.type = type;
+    e.x = x;
+    e.y = y;
+    e.button = button;
+    windows.PostEvent(e);
+  }
+  std::string BoxText(size_t i = 0) const {
+    return i < windows.Boxes().size() ? GxUtf16ToUtf8(windows.Boxes()[i].text) : std::string();
+  }
+
+  std::string title;
+  tess_test::TempDir game, save;
+  GxHeadlessWindowSystem windows;
+  RecordingDevices devices;
+  GxManualClock clock{10000, 1};
+  GxCore core;
+};
+
+}  // namespace
+
+TEST_F(CoreTest, StartsRunsAndExitsInOrder) {
+  tess_test::ScopedCwd cwd(game.path());
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(core.IsRunning());
+  EXPECT_TRUE(core.IsWindowCreated());
+  EXPECT_EQ(GxUtf16ToUtf8(core.GetTitle()), title);
+  EXPECT_EQ(GxUtf16ToUtf8(windows.LastDesc().title), title);
+  EXPECT_EQ(windows.LastDesc().clientWidth, 1024);
+  EXPECT_EQ(GxContext().m_pCore, &core);
+  // the devices start in this order
+  std::vector<std::string> start(devices.calls.begin(), devices.calls.begin() + 6);
+  EXPECT_EQ(start, (std::vector<std::string>{"StartGraphics", "CreateDefaultShader", "StartInput", "StartXAudio2",
+                                             "StartDirectSound", "StartMovie"}));
+  // device.log is fresh and names the chosen sound engine
+  EXPECT_EQ(tess_test::ReadUtf16File(save.path() / "device.log"), "サウンドエンジンにXAudio2が選択されました\n");
+
+  GxCoreOptions o;
+  o.maxFrames = 9;
+  o.saveDirOverride = save.wstr();
+  core.SetOptions(o);
+  EXPECT_FALSE(core.Run());
+  EXPECT_EQ(core.GetFrameCounter(), 9);
+  EXPECT_EQ(devices.Count("Present"), 9);
+  EXPECT_EQ(devices.Count("ServiceAudio"), 3);  // passes 0, 4 and 8
+
+  devices.calls.clear();
+  core.Exit();
+  EXPECT_FALSE(core.IsRunning());
+  EXPECT_EQ(devices.calls, (std::vector<std::string>{"StopDirectSound", "StopXAudio2", "StopMovie", "StopInput",
+                                                     "ReleaseShaders", "StopGraphics"}));
+  EXPECT_EQ(GxContext().m_pCore, nullptr);
+}
+
+TEST_F(CoreTest, WorkingDirectoryLengthLimit) {
+  // cwd plus the appended '/' may be 244 characters, not 245
+  fs::path base = fs::temp_directory_path() / ("tess_len_" + std::to_string(std::random_device{}()));
+  auto deep = [&](size_t total) {
+    std::string p = base.string();
+    while (p.size() + 1 < total) {
+      size_t room = total - 1 - p.size() - 1;  // minus '/' separator and the final '/'
+      p += "/" + std::string(std::min<size_t>(room, 100), 'd');
+    }
+    return fs::path(p);
+  };
+  for (size_t total : {size_t(244), size_t(245)}) {
+    fs::path dir = deep(total);
+    ASSERT_EQ(dir.string().size() + 1, total);
+    fs::create_directories(dir / "system");
+    std::ofstream(dir / "system" / "sysconf.ini") << "APP_TITLE = \"" << title << total << "\"\n";
+    GxHeadlessWindowSystem w;
+    w.SetQuietBoxes(true);
+    GxCore c;
+    c.SetWindowSystem(&w);
+    c.SetClock(&clock);
+    GxCoreOptions o;
+    o.saveDirOverride = save.wstr();
+    c.SetOptions(o);
+    tess_test::ScopedCwd cwd(dir);
+    bool ok = c.Initialize(nullptr);
+    if (total == 244) {
+      EXPECT_TRUE(ok);
+      c.Exit();
+    } else {
+      EXPECT_FALSE(ok);
+      ASSERT_EQ(w.Boxes().size(), 1u);
+      EXPECT_NE(GxUtf16ToUtf8(w.Boxes()[0].text).find("最大長は245文字です"), std::string::npos);
+    }
+  }
+  fs::remove_all(base);
+}
+
+TEST_F(CoreTest, MissingSystemConfigFailsWithoutWritingAnything) {
+  tess_test::TempDir empty;
+  tess_test::ScopedCwd cwd(empty.path());
+  EXPECT_FALSE(Start());
+  EXPECT_NE(BoxText().find("システム設定ファイルの読み込みに失敗しました"), std::string::npos);
+  EXPECT_EQ(GxUtf16ToUtf8(windows.Boxes()[0].caption), "Tessaloom");
+  EXPECT_TRUE(fs::is_empty(save.path()));
+  EXPECT_TRUE(devices.calls.empty());
+}
+
+TEST_F(CoreTest, SecondInstanceIsRefusedBeforeAnyFileIsWritten) {
+  GxSingleInstance first;
+  ASSERT_TRUE(first.Acquire(GxUtf8ToUtf16(title)));
+  tess_test::ScopedCwd cwd(game.path());
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(BoxText(), "既に起動中です");
+  EXPECT_TRUE(fs::is_empty(save.path()));
+  first.Release();
+  GxSingleInstance again;
+  EXPECT_TRUE(again.Acquire(GxUtf8ToUtf16(title)));
+}
+
+TEST_F(CoreTest, SaveFolderInDocuments) {
+  tess_test::TempDir home;
+  ScopedEnv h("HOME", home.str().c_str());
+  ScopedEnv x("XDG_DOCUMENTS_DIR", nullptr);
+  tess_test::ScopedCwd cwd(game.path());
+  core.SetOptions(GxCoreOptions{});
+  ASSERT_TRUE(core.Initialize(nullptr));
+  std::string expect = home.str() + "/Documents/SAVE";
+  EXPECT_EQ(GxUtf16ToUtf8(core.GetSaveFolder()), expect + "/");
+  EXPECT_TRUE(fs::is_directory(expect));
+  EXPECT_EQ(BoxText(), "ドキュメントにセーブフォルダ[" + expect + "]を作成しました。");
+  core.Exit();
+
+  // a second start finds the folder and shows nothing
+  GxHeadlessWindowSystem w2;
+  w2.SetQuietBoxes(true);
+  GxCore again;
+  again.SetWindowSystem(&w2);
+  again.SetClock(&clock);
+  ASSERT_TRUE(again.Initialize(nullptr));
+  EXPECT_TRUE(w2.Boxes().empty());
+  again.Exit();
+}
+
+TEST_F(CoreTest, SaveFolderWithoutDocumentsIsRelativeToTheGame) {
+  ScopedEnv h("HOME", nullptr);
+  ScopedEnv x("XDG_DOCUMENTS_DIR", nullptr);
+  tess_test::ScopedCwd cwd(game.path());
+  core.SetOptions(GxCoreOptions{});
+  ASSERT_TRUE(core.Initialize(nullptr));
+  EXPECT_EQ(GxUtf16ToUtf8(core.GetSaveFolder()), "SAVE/");
+  EXPECT_TRUE(fs::is_directory(game.path() / "SAVE"));
+  EXPECT_TRUE(fs::exists(game.path() / "SAVE" / "device.log"));
+  core.Exit();
+}
+
+TEST_F(CoreTest, SaveFolderInTheInstallationFolder) {
+  game.Write("setting.ini", "SaveToMyDocuments = 0\n");
+  tess_test::ScopedCwd cwd(game.path());
+  core.SetOptions(GxCoreOptions{});
+  ASSERT_TRUE(core.Initialize(nullptr));
+  std::string expect = GxUtf16ToUtf8(GxCurrentDirectory()) + "/SAVE";
+  EXPECT_EQ(GxUtf16ToUtf8(core.GetSaveFolder()), expect + "/");
+  EXPECT_EQ(BoxText(), "インストールフォルダにセーブフォルダ[" + expect + "]を作成しました。");
+  core.Exit();
+}
+
+TEST_F(CoreTest, SaveFolderThatCannotBeCreatedFallsBackToTheWorkingDirectory) {
+  tess_test::TempDir home;
+  home.Write("Documents", "a file, not a folder");
+  ScopedEnv h("HOME", home.str().c_str());
+  ScopedEnv x("XDG_DOCUMENTS_DIR", nullptr);
+  tess_test::ScopedCwd cwd(game.path());
+  core.SetOptions(GxCoreOptions{});
+  ASSERT_TRUE(core.Initialize(nullptr));
+  EXPECT_EQ(BoxText(), "セーブフォルダの作成に失敗しました。");
+  EXPECT_EQ(core.GetSaveFolder(), u"");
+  EXPECT_TRUE(fs::exists(game.path() / "device.log"));
+  core.Exit();
+}
+
+TEST_F(CoreTest, LogsAreKeptAcrossRunsUnlessCleanErrorLogIsSet) {
+  tess_test::ScopedCwd cwd(game.path());
+  for (int run = 0; run < 2; ++run) {
+    GxHeadlessWindowSystem w;
+    w.SetQuietBoxes(true);
+    GxCore c;
+    c.SetWindowSystem(&w);
+    c.SetClock(&clock);
+    GxCoreOptions o;
+    o.saveDirOverride = save.wstr();
+    c.SetOptions(o);
+    ASSERT_TRUE(c.Initialize(nullptr));
+    LogError(u"run %d\n", run);
+    LogDevice(u"device %d\n", run);
+    c.Exit();
+  }
+  std::string errors = tess_test::ReadUtf16File(save.path() / "error.log");
+  EXPECT_LT(errors.find("run 0"), errors.find("run 1"));
+  EXPECT_EQ(tess_test::ReadUtf16File(save.path() / "device.log").find("device 0"), std::string::npos);
+
+  ASSERT_TRUE(Start("CleanErrorLog = 1\n"));
+  EXPECT_EQ(tess_test::ReadUtf16File(save.path() / "error.log").find("run 0"), std::string::npos);
+  core.Exit();
+}
+
+TEST_F(CoreTest, SlightErrorsAreSuppressedByDefault) {
+  tess_test::ScopedCwd cwd(game.path());
+  ASSERT_TRUE(Start());
+  int before = GetErrorCount();
+  LogWarning(u"Warning/GxTest hidden\n");
+  EXPECT_EQ(GetErrorCount(), before);
+  core.Exit();
+  SetSuppressSlightErrors(false);
+  ASSERT_TRUE(Start("SkipSlightError = 0\n"));
+  before = GetErrorCount();
+  LogWarning(u"Warning/GxTest shown\n");
+  EXPECT_EQ(GetErrorCount(), before + 1);
+  core.Exit();
+}
+
+TEST_F(CoreTest, MouseEventsMapToTheLogicalScreen) {
+  tess_test::ScopedCwd cwd(game.path());
+  ASSERT_TRUE(Start());
+  Listener l;
+  core.GetTaskManage()->AddListener({&l, &l, &l});
+  GxWindowEvent resize;
+  resize.type = GxWindowEventType::Resized;
+  resize.clientWidth = 2048;
+  resize.clientHeight = 1536;
+  core.HandleWindowEvent(resize);
+
+  Post(GxWindowEventType::MouseMove, 2048, 1536);
+  Post(GxWindowEventType::ButtonDown, 1024, 768, 0);
+  Post(GxWindowEventType::ButtonUp, 2046, 1534, 0);
+  Post(GxWindowEventType::ButtonUp, 10, 10, 0);  // no capture any more: ignored
+  GxWindowEvent wheel;
+  wheel.type = GxWindowEventType::Wheel;
+  wheel.wheelDelta = -120;
+  Post(GxWindowEventType::MouseMove, 1000, 500);  // the wheel takes the cursor position
+  windows.PostEvent(wheel);
+  core.RunPass();
+  EXPECT_EQ(l.log, (std::vector<std::string>{"move 1024.00,768.00", "ldown 512.00,384.00", "lup 1023.00,767.00",
+                                             "move 500.00,250.00", "wheel 500.00,250.00 -120"}));
+  EXPECT_FALSE(windows.HasCapture());
+  core.Exit();
+}
+
+TEST_F(CoreTest, ClientCoordinatesAreSigned16Bit) {
+  tess_test::ScopedCwd cwd(game.path());
+  ASSERT_TRUE(Start());
+  float x, y;
+  core.ClientToLogical(0xFFFF, 10, x, y);  // -1 from a window that lost the mouse
+  EXPECT_FLOAT_EQ(x, -1.0f);
+  core.Exit();
+}
+
+TEST_F(CoreTest, CloseIsRefusedWhileAListenerSaysSo) {
+  tess_test::ScopedCwd cwd(game.path());
+  ASSERT_TRUE(Start());
+  Listener l;
+  l.refuseClose = 1;
+  core.GetTaskManage()->AddListener({&l, &l, &l});
+  Post(GxWindowEventType::Close);
+  core.RunPass();
+  core.RunPass();
+  EXPECT_FALSE(core.IsQuit());
+  EXPECT_EQ(l.closes, 1);
+
+  l.refuseClose = 0;
+  Post(GxWindowEventType::Close);
+  int64_t frames = core.GetFrameCounter();
+  core.RunPass();
+  EXPECT_TRUE(core.IsQuit());
+  EXPECT_EQ(core.GetFrameCounter(), frames + 1);  // the pass still runs its frame
+  core.Exit();
+}
+
+TEST_F(CoreTest, NothingIsFetchedAfterTheQuitMessage) {
+  tess_test::ScopedCwd cwd(game.path());
+  ASSERT_TRUE(Start());
+  Listener l;
+  core.GetTaskManage()->AddListener({&l, &l, &l});
+  Post(GxWindowEventType::Quit);
+  Post(GxWindowEventType::KeyDown);
+  core.RunPass();
+  EXPECT_TRUE(core.IsQuit());
+  EXPECT_TRUE(l.log.empty());
+  core.Exit();
+}
+
+TEST_F(CoreTest, QuitRequestedDuringStartUpEndsTheLoopOnItsFirstPass) {
+  tess_test::ScopedCwd cwd(game.path());
+  devices.graphicsOk = false;
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(devices.Count("StartMovie"), 1);  // the remaining steps still ran
+  core.Run();
+  EXPECT_EQ(core.GetFrameCounter(), 1);
+  core.Exit();
+}
+
+TEST_F(CoreTest, WindowMoveResetsTheFrameTimer) {
+  tess_test::ScopedCwd cwd(game.path());
+  GxCoreOptions o;
+  o.saveDirOverride = save.wstr();
+  core.SetOptions(o);  // real pacing on the manual clock
+  ASSERT_TRUE(core.Initialize(nullptr));
+  core.RunPass();
+  clock.Advance(2000);  // the drag took two seconds
+  Post(GxWindowEventType::Moved);
+  core.RunPass();
+  EXPECT_EQ(core.GetFrameTimer().GetSteps(), 1);
+  core.Exit();
+}
+
+TEST_F(CoreTest, ActivationReachesInputAndListeners) {
+  tess_test::ScopedCwd cwd(game.path());
+  ASSERT_TRUE(Start());
+  Listener l;
+  core.GetTaskManage()->AddListener({&l, &l, &l});
+  Post(GxWindowEventType::Activate);
+  core.RunPass();
+  EXPECT_TRUE(core.IsActive());
+  EXPECT_EQ(devices.Count("Acquire"), 1);
+  EXPECT_EQ(l.log, std::vector<std::string>{"activate"});
+  core.Exit();
+}
+
+TEST_F(CoreTest, FpsTitleOnlyInDebugMode) {
+  tess_test::ScopedCwd cwd(game.path());
+  ASSERT_TRUE(Start());
+  for (int i = 0; i < 300; ++i) core.RunPass();
+  EXPECT_EQ(windows.TitleChanges(), 0);
+  core.Exit();
+  ASSERT_TRUE(Start("DebugModeFlag = 1\n"));
+  for (int i = 0; i < 300; ++i) core.RunPass();  // five seconds of fixed steps: two windows
+  EXPECT_EQ(windows.TitleChanges(), 2);
+  EXPECT_EQ(GxUtf16ToUtf8(windows.Title()), title + " FPS 60.00/60");
+  core.Exit();
+}
+
+namespace {
+struct Module : GxCoreRemainder {
+  std::vector<std::string>* log;
+  std::string name;
+  int afterLoad = 0;
+  Module(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+  void Initialize(GxCore*) override { log->push_back(name + ".Initialize"); }
+  void OnSystemReady() override { log->push_back(name + ".OnSystemReady"); }
+  void Terminate() override { log->push_back(name + ".Terminate"); }
+  void OnBeforeTerminate() override { log->push_back(name + ".OnBeforeTerminate"); }
+  bool WritePermanent(GxContentWriterBase*) override { log->push_back(name + ".WritePermanent"); return name != "A"; }
+  int OnAfterLoadGame() override { log->push_back(name + ".OnAfterLoadGame"); return afterLoad; }
+};
+}  // namespace
+
+TEST_F(CoreTest, ModulesAreCalledInSlotOrderAndResultsCombine) {
+  std::vector<std::string> log;
+  Module a(&log, "A"), b(&log, "B");
+  core.SetRemainder(0, &a);
+  core.SetRemainder(2, &b);
+  tess_test::ScopedCwd cwd(game.path());
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(log, (std::vector<std::string>{"A.Initialize", "B.Initialize", "A.OnSystemReady", "B.OnSystemReady"}));
+  log.clear();
+  // a failing module does not stop the others, and the result is their AND
+  EXPECT_FALSE(core.RemainderWritePermanent(nullptr));
+  EXPECT_EQ(log, (std::vector<std::string>{"A.WritePermanent", "B.WritePermanent"}));
+  log.clear();
+  a.afterLoad = 3;
+  EXPECT_EQ(core.RemainderOnAfterLoadGame(), 3);
+  EXPECT_EQ(log, std::vector<std::string>{"A.OnAfterLoadGame"});
+  log.clear();
+  core.Exit();
+  EXPECT_EQ(log, (std::vector<std::string>{"A.OnBeforeTerminate", "B.OnBeforeTerminate", "A.Terminate", "B.Terminate"}));
+}
