@@ -354,6 +354,7 @@ void GxCore::HandleWindowEvent(const GxWindowEvent& e) {
 }
 
 void GxCore::RunPass() {
+  if (m_PassHook) m_PassHook(*this, m_FramesRun, m_PassHookUser);
   // 1. sequence switches
   m_pTaskManage->ApplyPendingSwitches();
   m_pTaskManage->ReleaseEndedSlots();

@@ -48,6 +48,10 @@ class GxCore {
   void SetDevices(GxCoreDevices* devices) { m_pDevices = devices; }
   void SetClock(GxClock* clock) { m_FrameTimer.SetClock(clock); }
   void SetOptions(const GxCoreOptions& options) { m_Options = options; }
+  // Called at the start of every main-loop pass with the number of frames
+  // run so far, before the message pump (scripted input feeds events here).
+  using PassHook = void (*)(GxCore& core, int64_t frame, void* user);
+  void SetPassHook(PassHook hook, void* user) { m_PassHook = hook; m_PassHookUser = user; }
   // Install an extension module in slot 0..2 (not owned).
   void SetRemainder(int slot, GxCoreRemainder* module);
 
@@ -141,4 +145,6 @@ class GxCore {
   int m_ClientWidth = kLogicalWidth;
   int m_ClientHeight = kLogicalHeight;
   GxSingleInstance m_SingleInstance;
+  PassHook m_PassHook = nullptr;
+  void* m_PassHookUser = nullptr;
 };
