@@ -1,5 +1,6 @@
 // The text form of content streams.
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -230,32 +231,24 @@ bool GxContentTextReader::ReadInts(const char* name, int code, const char* typeN
 
 // The multi-component reads fill a copy so that a failure leaves the
 // destination untouched.
-#define TESS_TEXT_COMP(T, KIND, N, CODE, NAME)                       \
+#define TESS_TEXT_COMP(T, KIND, N, CODE, NAME, ELEM)                       \
   bool GxContentTextReader::Read(const char* name, T& v) {           \
     T tmp = v;                                                       \
-    if (!Read##KIND<N>(name, CODE, NAME, &tmp.FIRST)) return false;  \
+    if (!Read##KIND<N>(name, CODE, NAME, reinterpret_cast<ELEM*>(&tmp))) return false;  \
     v = tmp;                                                         \
     return true;                                                     \
   }
-#define FIRST x
-TESS_TEXT_COMP(GxVector2, Floats, 2, VALTYPE_GxVector2, "GxVector2")
-TESS_TEXT_COMP(GxVector3, Floats, 3, VALTYPE_GxVector3, "GxVector3")
-TESS_TEXT_COMP(GxVector4, Floats, 4, VALTYPE_GxVector4, "GxVector4")
-TESS_TEXT_COMP(GxQuat, Floats, 4, VALTYPE_GxQuat, "GxQuat")
-TESS_TEXT_COMP(GxPoint2, Ints, 2, VALTYPE_GxPoint2, "GxPoint2")
-TESS_TEXT_COMP(GxPoint3, Ints, 3, VALTYPE_GxPoint3, "GxPoint3")
-TESS_TEXT_COMP(GxPoint4, Ints, 4, VALTYPE_GxPoint4, "GxPoint4")
-#undef FIRST
-#define FIRST r
-TESS_TEXT_COMP(GxFColor, Floats, 4, VALTYPE_GxFColor, "GxFColor")
-#undef FIRST
-#define FIRST left
-TESS_TEXT_COMP(GxFRect, Floats, 4, VALTYPE_GxFRect, "GxFRect")
-TESS_TEXT_COMP(GxRect, Ints, 4, VALTYPE_GxRect, "GxRect")
-#undef FIRST
-#define FIRST m[0]
-TESS_TEXT_COMP(GxMatrix, Floats, 16, VALTYPE_GxMatrix, "GxMatrix")
-#undef FIRST
+TESS_TEXT_COMP(GxVector2, Floats, 2, VALTYPE_GxVector2, "GxVector2", float)
+TESS_TEXT_COMP(GxVector3, Floats, 3, VALTYPE_GxVector3, "GxVector3", float)
+TESS_TEXT_COMP(GxVector4, Floats, 4, VALTYPE_GxVector4, "GxVector4", float)
+TESS_TEXT_COMP(GxQuat, Floats, 4, VALTYPE_GxQuat, "GxQuat", float)
+TESS_TEXT_COMP(GxPoint2, Ints, 2, VALTYPE_GxPoint2, "GxPoint2", int32_t)
+TESS_TEXT_COMP(GxPoint3, Ints, 3, VALTYPE_GxPoint3, "GxPoint3", int32_t)
+TESS_TEXT_COMP(GxPoint4, Ints, 4, VALTYPE_GxPoint4, "GxPoint4", int32_t)
+TESS_TEXT_COMP(GxFColor, Floats, 4, VALTYPE_GxFColor, "GxFColor", float)
+TESS_TEXT_COMP(GxFRect, Floats, 4, VALTYPE_GxFRect, "GxFRect", float)
+TESS_TEXT_COMP(GxRect, Ints, 4, VALTYPE_GxRect, "GxRect", int32_t)
+TESS_TEXT_COMP(GxMatrix, Floats, 16, VALTYPE_GxMatrix, "GxMatrix", float)
 #undef TESS_TEXT_COMP
 
 bool GxContentTextReader::ReadRawString(const char* name, std::string& bytes, int& code) {
@@ -472,17 +465,17 @@ bool GxContentTextWriter::Write(const char* name, const GxBit32& v) {
   return Line(m_Line);
 }
 
-bool GxContentTextWriter::Write(const char* name, const GxVector2& v) { return Floats(VALTYPE_GxVector2, name, &v.x, 2); }
-bool GxContentTextWriter::Write(const char* name, const GxVector3& v) { return Floats(VALTYPE_GxVector3, name, &v.x, 3); }
-bool GxContentTextWriter::Write(const char* name, const GxVector4& v) { return Floats(VALTYPE_GxVector4, name, &v.x, 4); }
-bool GxContentTextWriter::Write(const char* name, const GxQuat& v) { return Floats(VALTYPE_GxQuat, name, &v.x, 4); }
-bool GxContentTextWriter::Write(const char* name, const GxFColor& v) { return Floats(VALTYPE_GxFColor, name, &v.r, 4); }
-bool GxContentTextWriter::Write(const char* name, const GxMatrix& v) { return Floats(VALTYPE_GxMatrix, name, v.m, 16); }
-bool GxContentTextWriter::Write(const char* name, const GxFRect& v) { return Floats(VALTYPE_GxFRect, name, &v.left, 4); }
-bool GxContentTextWriter::Write(const char* name, const GxRect& v) { return Ints(VALTYPE_GxRect, name, &v.left, 4); }
-bool GxContentTextWriter::Write(const char* name, const GxPoint2& v) { return Ints(VALTYPE_GxPoint2, name, &v.x, 2); }
-bool GxContentTextWriter::Write(const char* name, const GxPoint3& v) { return Ints(VALTYPE_GxPoint3, name, &v.x, 3); }
-bool GxContentTextWriter::Write(const char* name, const GxPoint4& v) { return Ints(VALTYPE_GxPoint4, name, &v.x, 4); }
+bool GxContentTextWriter::Write(const char* name, const GxVector2& v) { return Floats(VALTYPE_GxVector2, name, reinterpret_cast<const float*>(&v), 2); }
+bool GxContentTextWriter::Write(const char* name, const GxVector3& v) { return Floats(VALTYPE_GxVector3, name, reinterpret_cast<const float*>(&v), 3); }
+bool GxContentTextWriter::Write(const char* name, const GxVector4& v) { return Floats(VALTYPE_GxVector4, name, reinterpret_cast<const float*>(&v), 4); }
+bool GxContentTextWriter::Write(const char* name, const GxQuat& v) { return Floats(VALTYPE_GxQuat, name, reinterpret_cast<const float*>(&v), 4); }
+bool GxContentTextWriter::Write(const char* name, const GxFColor& v) { return Floats(VALTYPE_GxFColor, name, reinterpret_cast<const float*>(&v), 4); }
+bool GxContentTextWriter::Write(const char* name, const GxMatrix& v) { return Floats(VALTYPE_GxMatrix, name, reinterpret_cast<const float*>(&v), 16); }
+bool GxContentTextWriter::Write(const char* name, const GxFRect& v) { return Floats(VALTYPE_GxFRect, name, reinterpret_cast<const float*>(&v), 4); }
+bool GxContentTextWriter::Write(const char* name, const GxRect& v) { return Ints(VALTYPE_GxRect, name, reinterpret_cast<const int32_t*>(&v), 4); }
+bool GxContentTextWriter::Write(const char* name, const GxPoint2& v) { return Ints(VALTYPE_GxPoint2, name, reinterpret_cast<const int32_t*>(&v), 2); }
+bool GxContentTextWriter::Write(const char* name, const GxPoint3& v) { return Ints(VALTYPE_GxPoint3, name, reinterpret_cast<const int32_t*>(&v), 3); }
+bool GxContentTextWriter::Write(const char* name, const GxPoint4& v) { return Ints(VALTYPE_GxPoint4, name, reinterpret_cast<const int32_t*>(&v), 4); }
 
 bool GxContentTextWriter::WriteWide(const char* name, GxStringView v) {
   // Escaping the UTF-8 bytes is the same as escaping the UTF-16 text first:
