@@ -60,7 +60,7 @@ struct Body {
   Gate* gate;
   int result;
   int Run(GxThread* self, void* param) {
-    *static_cast<int*>(param) += 1;
+    *static_cast<std::atomic<int>*>(param) += 1;
     if (gate) {
       // polls like a worker does
       while (!self->IsStopRequested()) std::this_thread::yield();
@@ -73,7 +73,7 @@ struct Body {
 
 TEST(Thread, CreatedSuspendedAndResumedWithAParameter) {
   Body body{nullptr, 7};
-  int param = 0;
+  std::atomic<int> param{0};
   GxThread t;
   ASSERT_TRUE(t.Start(u"T", new GxThreadDelegate<Body>(&body, &Body::Run)));
   EXPECT_FALSE(t.Start(u"T2", new GxThreadDelegate<Body>(&body, &Body::Run)));  // one thread at a time
@@ -96,7 +96,7 @@ TEST(Thread, CreatedSuspendedAndResumedWithAParameter) {
 TEST(Thread, StopRequestEndsWithStoppedNotFinished) {
   Gate g;
   Body body{&g, 3};
-  int param = 0;
+  std::atomic<int> param{0};
   GxThread t;
   ASSERT_TRUE(t.Start(u"T", new GxThreadDelegate<Body>(&body, &Body::Run)));
   t.Resume(&param);
