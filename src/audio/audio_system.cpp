@@ -1,0 +1,39 @@
+#include "audio/audio_system.h"
+
+#include "core/log.h"
+
+bool GxAudioSystem::StartXAudio2(GxAudioOutput output) {
+  const bool ok = m_Audio.Initialize(false, output);
+  if (m_XAudio2) m_Channels.SetEngine(&m_Audio, true);
+  return ok;
+}
+
+bool GxAudioSystem::StartDirectSound(void* window, GxAudioOutput output) {
+  const bool ok = m_Sound.Initialize(window, false, output);
+  if (!m_XAudio2) m_Channels.SetEngine(&m_Sound, false);
+  return ok;
+}
+
+void GxAudioSystem::SelectSoundEngine(bool xaudio2) {
+  m_XAudio2 = xaudio2;
+  m_Channels.SetEngine(GetEngine(), xaudio2);
+}
+
+void GxAudioSystem::SelectByMode(int soundEngineMode) {
+  const bool xaudio2 = ChoosesXAudio2(soundEngineMode);
+  LogDevice(xaudio2 ? u"サウンドエンジンにXAudio2が選択されました\n" : u"サウンドエンジンにDirectSoundが選択されました\n");
+  SelectSoundEngine(xaudio2);
+}
+
+void GxAudioSystem::Service() {
+  m_Audio.Update();
+  m_Sound.Update();
+}
+
+void GxAudioSystem::StopDirectSound() { m_Sound.Finalize(); }
+void GxAudioSystem::StopXAudio2() { m_Audio.Finalize(); }
+
+GxAudioSystem& GxGetAudioSystem() {
+  static GxAudioSystem system;
+  return system;
+}

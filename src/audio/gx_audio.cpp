@@ -1,0 +1,505 @@
+#include "audio/gx_audio.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "core/log.h"
+
+namespace {
+
+LPALCLOOPBACKOPENDEVICESOFT g_alcLoopbackOpenDevice = nullptr;
+LPALCRENDERSAMPLESSOFT g_alcRenderSamples = nullptr;
+
+bool AlFormatOf(const GxWaveFormat& f, ALenum* format) {
+  if (f.wFormatTag != 1 || (f.nChannels != 1 && f.nChannels != 2)) return false;
+  if (f.nBlockAlign != f.nChannels * f.wBitsPerSample / 8 || f.nSamplesPerSec == 0) return false;
+  if (f.wBitsPerSample == 8) {
+    *format = AL_FORMAT_STEREO8;  // mono is uploaded as two equal channels
+  } else if (f.wBitsPerSample == 16) {
+    *format = AL_FORMAT_STEREO16;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Mono frames become two equal channels, so a mono sound plays at full
+// level on both sides as in the other back end.
+const uint8_t* ToStereo(const GxWaveFormat& f, const uint8_t* data, uint32_t bytes, std::vector<uint8_t>& out,
+                        uint32_t* outBytes) {
+  if (f.nChannels == 2) {
+    *outBytes = bytes;
+    return data;
+  }
+  const uint32_t sample = f.wBitsPerSample / 8;
+  const uint32_t frames = bytes / sample;
+  out.resize(size_t(frames) * sample * 2);
+  for (uint32_t i = 0; i < frames; ++i) {
+    for (uint32_t b = 0; b < sample; ++b) {
+      out[(size_t(i) * 2) * sample + b] = data[size_t(i) * sample + b];
+      out[(size_t(i) * 2 + 1) * sample + b] = data[size_t(i) * sample + b];
+    }
+  }
+  *outBytes = uint32_t(out.size());
+  return out.data();
+}
+
+void SetupSource(ALuint source) {
+  alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+  alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+  alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+  alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- stream buffer
+
+GxAudioBufferStream::~GxAudioBufferStream() {
+  m_pOwner->UnregisterStream(this);
+  m_Event.Close();
+  m_Thread.Join();
+  m_Thread.Reset();
+  GxMutexScopedLock lock(m_Mutex);
+  if (m_HaveSource) {
+    alSourceStop(m_Source);
+    alSourcei(m_Source, AL_BUFFER, 0);
+    alDeleteSources(1, &m_Source);
+    alDeleteBuffers(kBuffers, m_AlBuffers);
+    m_HaveSource = false;
+  }
+}
+
+bool GxAudioBufferStream::Create(GxSoundLoaderBase* loader) {
+  {
+    GxMutexScopedLock lock(m_Mutex);
+    m_Format = loader->GetFormat();
+    ALenum format;
+    if (!AlFormatOf(m_Format, &format)) {
+      LogWarning(u"Error/GxAudio プライマリサウンドバッファのフォーマット設定に失敗しました\n");
+      return false;
+    }
+    m_pLoader = loader;
+    // half a second, rounded up to whole blocks
+    uint32_t chunk = uint32_t(uint64_t(m_Format.nBlockAlign) * m_Format.nSamplesPerSec * 4 / 8);
+    if (chunk % m_Format.nBlockAlign) chunk += m_Format.nBlockAlign - chunk % m_Format.nBlockAlign;
+    if (chunk == 0) chunk = m_Format.nBlockAlign;
+    m_ChunkSize = chunk;
+    m_TotalBytes = loader->GetDataSize();
+    for (auto& b : m_Bytes) b.assign(chunk, 0);
+    alGetError();
+    alGenSources(1, &m_Source);
+    if (alGetError() != AL_NO_ERROR) {
+      LogWarning(u"Error/GxAudio プライマリサウンドバッファのフォーマット設定に失敗しました\n");
+      return false;
+    }
+    alGenBuffers(kBuffers, m_AlBuffers);
+    if (alGetError() != AL_NO_ERROR) {
+      alDeleteSources(1, &m_Source);
+      LogWarning(u"Error/GxAudio プライマリサウンドバッファのフォーマット設定に失敗しました\n");
+      return false;
+    }
+    SetupSource(m_Source);
+    m_HaveSource = true;
+    if (m_Threaded) {
+      if (!m_Thread.Start(u"GxAudioBufferStream", new GxThreadDelegate<GxAudioBufferStream>(
+                                                      this, &GxAudioBufferStream::ThreadBody)) ||
+          !m_Thread.Resume(nullptr)) {
+        LogWarning(u"Error/GxAudioBufferStream::Create ストリーム再生スレッドの作成に失敗しました\n");
+        return false;
+      }
+    }
+  }
+  m_pOwner->RegisterStream(this);
+  return true;
+}
+
+int GxAudioBufferStream::ThreadBody(GxThread*, void*) {
+  while (m_Event.Wait()) StreamStep();
+  return 0;
+}
+
+bool GxAudioBufferStream::Play(int loopCount, uint32_t startSample, uint32_t loopSample) {
+  GxMutexScopedLock lock(m_Mutex);
+  if (!m_HaveSource) return false;
+  m_Started = false;
+  alSourceStop(m_Source);
+  alSourcei(m_Source, AL_BUFFER, 0);  // unqueues everything
+  if (!m_pLoader->Seek(startSample)) LogWarning(u"Error/GxAudioBufferStream::Play ストリーミング再生シーク失敗\n");
+  m_pLoader->SetLoopStart(loopSample);
+  m_LoopStart = m_pLoader->GetLoopStart() * m_Format.nBlockAlign;
+  m_LoopEnd = m_pLoader->GetLoopEnd() * m_Format.nBlockAlign;
+  m_LoopCount = loopCount;
+  m_BytesRead = startSample * m_Format.nBlockAlign;
+  m_NextBuffer = 0;
+  m_DataEnded = false;
+  ReadBuffer();
+  ReadBuffer();
+  alGetError();
+  alSourcePlay(m_Source);
+  const ALenum err = alGetError();
+  if (err != AL_NO_ERROR) {
+    LogWarning(u"Error/GxAudioBufferStream::Play 失敗 %x\n", int(err));
+    return false;
+  }
+  m_Started = true;
+  return true;
+}
+
+void GxAudioBufferStream::ReadBuffer() {
+  std::vector<uint8_t>& buf = m_Bytes[m_NextBuffer];
+  const uint32_t chunk = m_ChunkSize;
+  uint32_t filled = 0;
+  bool justSeeked = false;
+  while (filled < chunk) {
+    if (m_BytesRead >= m_LoopEnd || m_pLoader->IsEnd()) {
+      if (m_LoopCount == 0 || justSeeked) {
+        m_DataEnded = true;
+        break;
+      }
+      if (!m_pLoader->Seek(m_LoopStart / m_Format.nBlockAlign)) {
+        LogWarning(u"Error/GxAudioBufferStream::ReadBuffer ストリーミング再生シーク失敗\n");
+        break;
+      }
+      m_BytesRead = m_LoopStart;
+      if (m_LoopCount > 0) --m_LoopCount;
+      justSeeked = true;
+      continue;
+    }
+    const uint32_t n = std::min(m_LoopEnd - m_BytesRead, chunk - filled);
+    uint32_t got = 0;
+    m_pLoader->Read(buf.data() + filled, n, &got);
+    if (got == 0) break;
+    filled += got;
+    m_BytesRead += got;
+    justSeeked = false;
+  }
+  filled -= filled % m_Format.nBlockAlign;
+  if (filled == 0) return;
+  ALenum format;
+  AlFormatOf(m_Format, &format);
+  uint32_t bytes = 0;
+  const uint8_t* data = ToStereo(m_Format, buf.data(), filled, m_Upload, &bytes);
+  ALuint b = m_AlBuffers[m_NextBuffer];
+  alBufferData(b, format, data, ALsizei(bytes), ALsizei(m_Format.nSamplesPerSec));
+  alSourceQueueBuffers(m_Source, 1, &b);
+  m_NextBuffer = (m_NextBuffer + 1) % kBuffers;
+  if (m_Started) {
+    // a voice that ran dry while data remained picks up again
+    ALint state = 0;
+    alGetSourcei(m_Source, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING) alSourcePlay(m_Source);
+  }
+}
+
+int GxAudioBufferStream::QueuedCount() {
+  ALint queued = 0, processed = 0;
+  alGetSourcei(m_Source, AL_BUFFERS_QUEUED, &queued);
+  alGetSourcei(m_Source, AL_BUFFERS_PROCESSED, &processed);
+  return queued - processed;
+}
+
+void GxAudioBufferStream::Pump() {
+  int ends = 0;
+  {
+    GxMutexScopedLock lock(m_Mutex);
+    if (!m_HaveSource || !m_Started) return;
+    ALint processed = 0;
+    alGetSourcei(m_Source, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0; --processed) {
+      ALuint b;
+      alSourceUnqueueBuffers(m_Source, 1, &b);
+      ++ends;
+    }
+    if (ends == 0 && !m_DataEnded) {
+      ALint state = 0, queued = 0;
+      alGetSourcei(m_Source, AL_SOURCE_STATE, &state);
+      alGetSourcei(m_Source, AL_BUFFERS_QUEUED, &queued);
+      if (state != AL_PLAYING && queued == 0) ends = 1;  // starved: ask for data
+    }
+  }
+  for (int i = 0; i < ends; ++i) {
+    if (m_Threaded) {
+      m_Event.Set();
+    } else {
+      StreamStep();
+    }
+  }
+}
+
+void GxAudioBufferStream::StreamStep() {
+  GxMutexScopedLock lock(m_Mutex);
+  if (!m_HaveSource || !m_Started) return;
+  if (QueuedCount() < 3) ReadBuffer();
+}
+
+void GxAudioBufferStream::Stop() {
+  GxMutexScopedLock lock(m_Mutex);
+  if (!m_HaveSource) return;
+  SetVolume(0.0);
+  m_Started = false;
+  alSourceStop(m_Source);
+}
+
+void GxAudioBufferStream::SetVolume(double volume) {
+  GxMutexScopedLock lock(m_Mutex);
+  if (!m_HaveSource || volume == m_CachedVolume) return;
+  m_CachedVolume = volume;
+  alSourcef(m_Source, AL_GAIN, float(std::clamp(volume, 0.0, 1.0)));
+}
+
+bool GxAudioBufferStream::IsPlaying() {
+  GxMutexScopedLock lock(m_Mutex);
+  if (!m_HaveSource || !m_Started) return false;
+  ALint state = 0;
+  alGetSourcei(m_Source, AL_SOURCE_STATE, &state);
+  return state == AL_PLAYING || !m_DataEnded || QueuedCount() > 0;
+}
+
+// ---------------------------------------------------------------- static buffer
+
+GxAudioBufferStatic::~GxAudioBufferStatic() {
+  if (m_HaveSource) {
+    alSourceStop(m_Source);
+    alSourcei(m_Source, AL_BUFFER, 0);
+    alDeleteSources(1, &m_Source);
+    alDeleteBuffers(1, &m_Buffer);
+  }
+}
+
+bool GxAudioBufferStatic::Create(GxSoundLoaderBase* loader) {
+  const GxWaveFormat& f = loader->GetFormat();
+  ALenum format;
+  if (!AlFormatOf(f, &format)) {
+    LogWarning(u"Error/GxAudio プライマリサウンドバッファのフォーマット設定に失敗しました\n");
+    return false;
+  }
+  const uint32_t bytes = loader->GetLength() * f.nBlockAlign;
+  std::vector<uint8_t> data(bytes, f.wBitsPerSample == 8 ? 128 : 0);
+  uint32_t done = 0;
+  while (done < bytes) {
+    uint32_t got = 0;
+    if (!loader->Read(data.data() + done, bytes - done, &got)) {
+      LogWarning(u"Error/GxAudioBufferStatic::Create ファイルの読み込みに失敗しました\n");
+      return false;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  std::vector<uint8_t> stereo;
+  uint32_t upload = 0;
+  const uint8_t* p = ToStereo(f, data.data(), bytes, stereo, &upload);
+  alGetError();
+  alGenBuffers(1, &m_Buffer);
+  alBufferData(m_Buffer, format, p, ALsizei(upload), ALsizei(f.nSamplesPerSec));
+  alGenSources(1, &m_Source);
+  if (alGetError() != AL_NO_ERROR) {
+    LogWarning(u"Error/GxAudioBufferStatic::Create ファイルの読み込みに失敗しました\n");
+    alDeleteBuffers(1, &m_Buffer);
+    return false;
+  }
+  SetupSource(m_Source);
+  alSourcei(m_Source, AL_BUFFER, ALint(m_Buffer));
+  m_HaveSource = true;
+  return true;
+}
+
+bool GxAudioBufferStatic::Play(int loopCount, uint32_t startSample, uint32_t loopSample) {
+  if (!m_HaveSource) return false;
+  alGetError();
+  alSourcei(m_Source, AL_LOOPING, loopCount == -1 ? AL_TRUE : AL_FALSE);
+  alSourcei(m_Source, AL_SAMPLE_OFFSET, ALint(startSample));
+  alSourcePlay(m_Source);
+  const ALenum err = alGetError();
+  if (err != AL_NO_ERROR) {
+    LogWarning(u"Error/GxAudioBufferStatic::Play 失敗 %x\n", int(err));
+    return false;
+  }
+  return true;
+}
+
+void GxAudioBufferStatic::Stop() {
+  if (!m_HaveSource) return;
+  alSourcef(m_Source, AL_GAIN, 0.0f);
+  alSourceStop(m_Source);
+}
+
+void GxAudioBufferStatic::SetVolume(double volume) {
+  if (m_HaveSource) alSourcef(m_Source, AL_GAIN, float(std::clamp(volume, 0.0, 1.0)));
+}
+
+bool GxAudioBufferStatic::IsPlaying() {
+  if (!m_HaveSource) return false;
+  ALint state = 0;
+  alGetSourcei(m_Source, AL_SOURCE_STATE, &state);
+  return state == AL_PLAYING;
+}
+
+// ---------------------------------------------------------------- players
+
+std::unique_ptr<GxPlayBuffer> GxAudioPlayerStream::CreateBuffer(GxSoundLoaderBase* loader, bool use3D) {
+  auto buffer = std::make_unique<GxAudioBufferStream>(m_pOwner, m_pOwner->IsThreaded());
+  if (!buffer->Create(loader)) return nullptr;
+  return buffer;
+}
+
+std::unique_ptr<GxPlayBuffer> GxAudioPlayerStatic::CreateBuffer(GxSoundLoaderBase* loader, bool use3D) {
+  auto buffer = std::make_unique<GxAudioBufferStatic>();
+  if (!buffer->Create(loader)) return nullptr;
+  return buffer;
+}
+
+// ---------------------------------------------------------------- back end
+
+GxAudio::GxAudio() = default;
+GxAudio::~GxAudio() { Finalize(); }
+
+std::unique_ptr<GxPlayerCore> GxAudio::NewStreamPlayer() { return std::make_unique<GxAudioPlayerStream>(this); }
+std::unique_ptr<GxPlayerCore> GxAudio::NewStaticPlayer() { return std::make_unique<GxAudioPlayerStatic>(this); }
+
+void GxAudio::RegisterStream(GxAudioBufferStream* stream) {
+  std::lock_guard<std::mutex> lock(m_StreamsLock);
+  m_StreamList.push_back(stream);
+}
+
+void GxAudio::UnregisterStream(GxAudioBufferStream* stream) {
+  std::lock_guard<std::mutex> lock(m_StreamsLock);
+  m_StreamList.erase(std::remove(m_StreamList.begin(), m_StreamList.end(), stream), m_StreamList.end());
+}
+
+void GxAudio::PumpAll() {
+  std::vector<GxAudioBufferStream*> list;
+  {
+    std::lock_guard<std::mutex> lock(m_StreamsLock);
+    list = m_StreamList;
+  }
+  // Without threads the caller holds the back end's lock, so no buffer can
+  // be destroyed meanwhile; with threads, the pump keeps the list locked.
+  if (IsThreaded()) {
+    std::lock_guard<std::mutex> lock(m_StreamsLock);
+    for (GxAudioBufferStream* s : m_StreamList) s->Pump();
+  } else {
+    for (GxAudioBufferStream* s : list) s->Pump();
+  }
+}
+
+void GxAudio::PumpThread() {
+  while (m_PumpRun.load()) {
+    PumpAll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+bool GxAudio::OpenLoopback() {
+  if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
+  g_alcLoopbackOpenDevice =
+      reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  g_alcRenderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  if (!g_alcLoopbackOpenDevice || !g_alcRenderSamples) return false;
+  ALCdevice* device = g_alcLoopbackOpenDevice(nullptr);
+  if (!device) return false;
+  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                          ALC_FREQUENCY, ALCint(kOutputRate), ALC_HRTF_SOFT, ALC_FALSE,
+                          ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+  ALCcontext* context = alcCreateContext(device, attrs);
+  if (!context) {
+    alcCloseDevice(device);
+    return false;
+  }
+  alcMakeContextCurrent(context);
+  m_pDevice = device;
+  m_pContext = context;
+  m_Loopback = true;
+  return true;
+}
+
+bool GxAudio::Initialize(bool use3D, GxAudioOutput output) {
+  GxMutexScopedLock lock(m_Mutex);
+  if (m_Ready) return true;
+  if (output == GxAudioOutput::Manual) {
+    if (!OpenLoopback()) {
+      LogWarning(u"Error/GxAudio XAudio2の生成に失敗しました\n");
+      LogDevice(u"XAudio2を初期化できませんでした\n");
+      return false;
+    }
+    m_OutputState = GxAudioOutputState::Manual;
+  } else {
+    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCcontext* context = nullptr;
+    if (!device) {
+      LogWarning(u"Error/GxAudio XAudio2の生成に失敗しました\n");
+    } else {
+      const ALCint attrs[] = {ALC_FREQUENCY, ALCint(kOutputRate), 0};
+      context = alcCreateContext(device, attrs);
+      if (!context) {
+        LogWarning(u"Error/GxAudio MasteringVoiceの生成に失敗しました\n");
+        alcCloseDevice(device);
+        device = nullptr;
+      }
+    }
+    if (context) {
+      alcMakeContextCurrent(context);
+      m_pDevice = device;
+      m_pContext = context;
+      m_OutputState = GxAudioOutputState::Device;
+      const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+      LogDevice(u"\t・Device:%s\n", name ? name : "");
+    } else {
+      LogDevice(u"XAudio2を初期化できませんでした\n");
+      if (!OpenLoopback()) return false;
+      LogDevice(u"出力デバイスが無いため、サウンドは無音で進行します\n");
+      m_OutputState = GxAudioOutputState::Silent;
+      StartSilentClock();
+    }
+  }
+  CreatePlayers();
+  m_Ready = true;
+  if (m_OutputState == GxAudioOutputState::Device) {
+    m_PumpRun = true;
+    m_Pump = std::thread(&GxAudio::PumpThread, this);
+  }
+  return true;
+}
+
+void GxAudio::Finalize() {
+  if (m_Pump.joinable()) {
+    m_PumpRun = false;
+    m_Pump.join();
+  }
+  GxMutexScopedLock lock(m_Mutex);
+  m_Ready = false;
+  DestroyPlayers();
+  if (m_pContext) {
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(static_cast<ALCcontext*>(m_pContext));
+  }
+  if (m_pDevice) alcCloseDevice(static_cast<ALCdevice*>(m_pDevice));
+  m_pContext = nullptr;
+  m_pDevice = nullptr;
+  m_Loopback = false;
+  m_OutputState = GxAudioOutputState::None;
+}
+
+void GxAudio::RenderOutput(int16_t* out, uint32_t frames) {
+  if (!m_Loopback) return;
+  const uint32_t kBlock = 512;
+  m_Render.resize(kBlock * 2);
+  uint32_t done = 0;
+  while (done < frames) {
+    const uint32_t n = std::min(kBlock, frames - done);
+    g_alcRenderSamples(static_cast<ALCdevice*>(m_pDevice), m_Render.data(), ALCsizei(n));
+    if (out) {
+      for (uint32_t i = 0; i < n * 2; ++i) {
+        const long s = std::lrint(double(m_Render[i]) * 32768.0);
+        out[size_t(done) * 2 + i] = int16_t(std::clamp(s, -32768L, 32767L));
+      }
+    }
+    PumpAll();
+    done += n;
+  }
+}
