@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "content/bin_buffer.h"
 #include "core/gxstring.h"
@@ -61,3 +62,5 @@ void SetFileCacheFileLimit(uint32_t bytes);
 void EnableFileCache(bool enable);
 void ClearFileCache();
 void ReleasePackFiles();
+// The native paths of the registered packs, in registration order.
+std::vector<GxString> GetPackFileNames();
