@@ -1,0 +1,153 @@
+// Real output devices, the silent run without a device, and the entry API.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "audio/audio_system.h"
+#include "platform/clock.h"
+#include "sound_fixtures.h"
+#include "test_support.h"
+
+using namespace tess_audio_test;
+
+namespace {
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : m_Name(name) {
+    if (const char* old = std::getenv(name)) m_Old = old, m_Had = true;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (m_Had) {
+      setenv(m_Name, m_Old.c_str(), 1);
+    } else {
+      unsetenv(m_Name);
+    }
+  }
+
+ private:
+  const char* m_Name;
+  std::string m_Old;
+  bool m_Had = false;
+};
+
+// Waits for a condition that a device thread makes true; bounded, so a
+// broken device fails the test instead of hanging it.
+template <typename F>
+bool WaitFor(F done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+}  // namespace
+
+// The SDL disk driver writes the mixed device output to a file: a stream
+// longer than the ring must come out whole, refilled by its streaming thread.
+TEST(SoundOutput, RingBackEndPlaysThroughTheDeviceIntoTheDiskDriverFile) {
+  tess_test::TempDir dir;
+  tess_test::ScopedCwd cwd(dir.path());
+  const uint32_t length = 44100 * 6;
+  dir.Write("long.wav", MakeWav(IndexSignal(length)));
+  const std::string raw = (dir.path() / "out.raw").string();
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv file("SDL_DISKAUDIOFILE", raw);
+  ScopedEnv delay("SDL_DISKAUDIODELAY", "4");  // about five times real time
+  GxSound sound;
+  ASSERT_TRUE(sound.Initialize(nullptr, false));
+  ASSERT_EQ(sound.GetOutputState(), GxAudioOutputState::Device);
+  ASSERT_TRUE(sound.PlayStream(0, u"long.wav", 0, 0, 0, 0.0, 0));
+  EXPECT_TRUE(WaitFor([&] { return !sound.IsChannelPlaying(0); }));
+  sound.Finalize();
+
+  const std::string bytes = tess_test::ReadFile(raw);
+  const auto* frames = reinterpret_cast<const int16_t*>(bytes.data());
+  const size_t count = bytes.size() / 4;
+  size_t first = 0;
+  while (first < count && FrameIndex(frames + first * 2) < 0) ++first;
+  ASSERT_LT(first + length, count + 1) << "the sound did not reach the output";
+  size_t bad = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    if (FrameIndex(frames + (first + i) * 2) != int64_t(i) && bad++ < 5) ADD_FAILURE() << "frame " << i;
+  }
+  EXPECT_EQ(bad, 0u);
+}
+
+// Without a device both back ends run on silently: sounds end after their
+// length by the engine clock, so nothing waits forever.
+TEST(SoundOutput, WithoutADeviceSoundsEndAfterTheirLength) {
+  tess_test::TempDir dir;
+  tess_test::ScopedCwd cwd(dir.path());
+  dir.Write("voice.ogg", MakeOgg(Sine(44100, 440.0, 44100, 8000), 2, 44100));
+  dir.Write("long.wav", MakeWav(IndexSignal(44100 * 5)));
+  ScopedEnv driver("SDL_AUDIODRIVER", "no_such_driver");
+  ScopedEnv al("ALSOFT_DRIVERS", "no_such_driver");
+  const std::string log = (dir.path() / "device.log").string();
+  SetDeviceLogPath(GxUtf8ToUtf16(log));
+  GxManualClock clock(1000);
+  GxSetClock(&clock);
+  {
+    GxAudioSystem system;
+    system.StartXAudio2();
+    system.StartDirectSound(nullptr);
+    ASSERT_EQ(system.GetDirectSound().GetOutputState(), GxAudioOutputState::Silent);
+    const bool alSilent = system.GetXAudio2().GetOutputState() == GxAudioOutputState::Silent;
+    for (GxSoundEngineBase* e : {static_cast<GxSoundEngineBase*>(&system.GetDirectSound()),
+                                 static_cast<GxSoundEngineBase*>(&system.GetXAudio2())}) {
+      if (e == &system.GetXAudio2() && !alSilent) continue;  // a device exists here
+      SCOPED_TRACE(e == &system.GetXAudio2() ? "queued" : "ring");
+      ASSERT_TRUE(e->IsReady());
+      ASSERT_TRUE(e->PlayStream(14, u"voice.ogg", 0, 0, 0, e->FullVolume(), 0));
+      ASSERT_TRUE(e->PlayStream(3, u"long.wav", 0, 0, 0, e->FullVolume(), 0));  // longer than the ring
+      for (int i = 0; i < 60; ++i) {  // 60 services of 16 ms
+        clock.Advance(16);
+        system.Service();
+      }
+      EXPECT_TRUE(e->IsChannelPlaying(14));
+      clock.Advance(100);
+      system.Service();
+      EXPECT_FALSE(e->IsChannelPlaying(14));
+      EXPECT_TRUE(e->IsChannelPlaying(3));
+      clock.Advance(3850);
+      system.Service();
+      EXPECT_TRUE(e->IsChannelPlaying(3));
+      clock.Advance(100);
+      system.Service();
+      EXPECT_FALSE(e->IsChannelPlaying(3));
+    }
+  }
+  GxSetClock(nullptr);
+  const std::string text = tess_test::ReadUtf16File(log);
+  EXPECT_NE(text.find("DirectSound8を初期化できませんでした"), std::string::npos) << text;
+  SetDeviceLogPath(u"");
+}
+
+TEST(AudioSystem, EngineChoiceFollowsTheSoundEngineMode) {
+  struct Case {
+    int mode;
+    bool xaudio2;
+    const char* line;
+  } cases[] = {{0, true, "サウンドエンジンにXAudio2が選択されました\n"},
+               {1, false, "サウンドエンジンにDirectSoundが選択されました\n"},
+               {2, true, "サウンドエンジンにXAudio2が選択されました\n"},
+               {7, true, "サウンドエンジンにXAudio2が選択されました\n"}};
+  tess_test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string log = (dir.path() / ("device" + std::to_string(c.mode) + ".log")).string();
+    SetDeviceLogPath(GxUtf8ToUtf16(log));
+    GxAudioSystem system;
+    EXPECT_EQ(GxAudioSystem::ChoosesXAudio2(c.mode), c.xaudio2);
+    system.SelectByMode(c.mode);
+    EXPECT_EQ(system.IsXAudio2Selected(), c.xaudio2);
+    EXPECT_EQ(system.GetChannels().GetEngine(), system.GetEngine());
+    EXPECT_EQ(tess_test::ReadUtf16File(log), c.line);
+  }
+  SetDeviceLogPath(u"");
+}
