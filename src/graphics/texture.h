@@ -34,6 +34,14 @@ struct GxMemoryTexture {
   uint32_t Pitch() const { return m_Width * GxBytesPerTexel(m_Format); }
 };
 
+// GL upload description of a format: internal format, pixel format, type
+// and whether alpha reads as one. False for formats this device lacks.
+struct GxGLFormat {
+  uint32_t internalFormat, format, type;
+  bool opaque;
+};
+bool GxGetGLFormat(uint32_t format, GxGLFormat& out);
+
 // Creates a device texture; GX_OK or a result code. Pixels (pitch = width *
 // bpp) may be null. Managed textures keep them as their system copy.
 uint32_t GxCreateDeviceTexture(std::unique_ptr<GxDeviceTexture>& out, uint32_t width, uint32_t height,
@@ -170,8 +178,9 @@ class GxSurface : public GxSurfaceBase {
 
  protected:
   void FreeResource() override;
+  friend class GxSwapChain;
   bool Make(GxStringView name, uint32_t w, uint32_t h, uint32_t format, uint32_t pool, int32_t kind,
-            const char16_t* failMessage);
+            const char16_t* failMessage, bool registered = true);
   uint32_t CreateDevice();
   void FreeDevice();
 
@@ -227,7 +236,7 @@ class GxTextureFlex : public GxD3DResourceBase {
   uint32_t GetTileWidth() { return m_TileWidth; }
   uint32_t GetTileHeight() { return m_TileHeight; }
   uint32_t GetFormat() { return m_Format; }
-  GxTexture* GetTile(uint32_t x, uint32_t y);
+  GxDeviceTexture* GetTile(uint32_t x, uint32_t y);
   uint32_t GetOption() { return m_Option; }
 
   bool CreateTexture(GxStringView name, uint32_t width, uint32_t height, uint32_t format = 0);
@@ -241,7 +250,7 @@ class GxTextureFlex : public GxD3DResourceBase {
  protected:
   void FreeResource() override;
 
-  std::vector<std::unique_ptr<GxTexture>> m_Tiles;
+  std::vector<std::unique_ptr<GxDeviceTexture>> m_Tiles;
   uint32_t m_Format = GXFMT_UNKNOWN;
   uint32_t m_Pool = GXPOOL_MANAGED;
   uint32_t m_Width = 0, m_Height = 0;

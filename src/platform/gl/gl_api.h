@@ -81,6 +81,7 @@
   X(PFNGLUNIFORM3FVPROC, Uniform3fv)                                                \
   X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                                \
   X(PFNGLUNIFORM1IVPROC, Uniform1iv)                                                \
+  X(PFNGLUNIFORM2IVPROC, Uniform2iv)                                                \
   X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                    \
   X(PFNGLGETACTIVEUNIFORMPROC, GetActiveUniform)                                    \
   X(PFNGLDRAWELEMENTSPROC, DrawElements)                                            \

@@ -1,0 +1,179 @@
+// Characters on screen: bitmap fonts (GxFontData, a ".fmp" glyph table or a
+// regular grid over a font picture), glyph maps (GxGDIFontMap, glyphs
+// rendered on demand into cache pages) and text textures (GxTextureText,
+// GxTextureTextEx: strings rendered straight into a texture).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/gxstring.h"
+#include "graphics/texture.h"
+
+#pragma pack(push, 1)
+struct GxFontHeader {
+  uint8_t m_Reserved0[16];
+  uint32_t m_First;
+  uint32_t m_Last;
+  uint8_t m_Reserved1[16];
+  uint32_t m_CellWidth;
+  uint32_t m_CellHeight;
+  uint32_t m_Reserved2;
+  uint32_t m_ImageWidth;
+  uint32_t m_ImageHeight;
+  uint32_t m_Reserved3;
+  char16_t m_Name[15];
+  uint16_t m_Reserved4;
+};
+struct GxFontGlyph {
+  uint16_t x, y, width, reserved;
+};
+#pragma pack(pop)
+static_assert(sizeof(GxFontHeader) == 96, "font file header");
+static_assert(sizeof(GxFontGlyph) == 8, "font glyph entry");
+
+class GxFontData {
+ public:
+  GxFontData();
+  virtual ~GxFontData();
+  virtual void Release();
+  virtual bool CreateFromGrid(const GxString& name, const GxString& imageFile, uint32_t first, uint32_t last,
+                              uint32_t cellWidth, uint32_t cellHeight, uint32_t columns);
+  virtual bool CreateFromGrid(const std::string& name, const std::string& imageFile, uint32_t first, uint32_t last,
+                              uint32_t cellWidth, uint32_t cellHeight, uint32_t columns);
+  // Image bytes in memory stand in for an embedded module resource.
+  virtual bool CreateFromGridResource(const GxString& name, const uint8_t* bytes, uint32_t size, uint32_t first,
+                                      uint32_t last, uint32_t cellWidth, uint32_t cellHeight, uint32_t columns);
+  virtual bool CreateFromFile(const GxString& fontFile, const GxString& imageFile);
+  virtual bool CreateFromFile(const std::string& fontFile, const std::string& imageFile);
+  virtual GxTexture* GetTexture();
+  virtual uint32_t GetD3DTexture();
+
+  bool HasGlyph(uint32_t code) const;
+  bool GetGlyphUV(GxGfxFRect& out, uint32_t code);
+  // The glyph's rectangle in the font picture (pixels); false outside the range.
+  bool GetGlyphRect(GxGfxRect& out, uint32_t code) const;
+  uint32_t GetAdvance(uint32_t code) const;
+  uint32_t GetTextWidth(GxStringView text) const;
+  uint32_t GetCellWidth() const { return m_Header.m_CellWidth; }
+  uint32_t GetCellHeight() const { return m_Header.m_CellHeight; }
+  const GxFontHeader& GetHeader() const { return m_Header; }
+
+ protected:
+  GxFontHeader m_Header;
+  std::vector<GxFontGlyph> m_Glyphs;
+  GxTexture m_Texture;
+};
+
+struct GxGlyphRecord {
+  GxTextureBase* m_pTexture = nullptr;
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  int32_t kind = 0;  // 0 none, 1 rendered glyph, 2 image glyph
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class GxTextureText;
+class GxGlyphFont;
+
+struct GxGDIFontMapTextureParam {
+  GxTextureText* m_pTexture = nullptr;
+  int32_t m_NextLine = 0;
+  int32_t m_NextX = 0;
+};
+
+class GxGDIFontMap {
+ public:
+  GxGDIFontMap();
+  ~GxGDIFontMap();
+  bool Create(int32_t size, const GxString* face = nullptr);
+  GxGlyphRecord GetGlyph(char16_t code);
+  void Release();
+  // The picture of private-use characters U+E000-U+F8FF (cells size x size).
+  void SetPrivateImage(GxTexture* texture, uint32_t columns);
+  int32_t GetSize() const { return m_Size; }
+  const GxString& GetFaceName() const { return m_FaceName; }
+  size_t GetPageCount() const { return m_Pages.size(); }
+  uint32_t GetGlyphCount() const { return m_GlyphCount; }
+  GxTextureText* GetPage(size_t i) { return i < m_Pages.size() ? m_Pages[i].m_pTexture : nullptr; }
+
+ private:
+  int32_t m_Size = 0;
+  GxString m_FaceName;
+  std::map<char16_t, GxGlyphRecord> m_Map;
+  std::vector<GxGDIFontMapTextureParam> m_Pages;
+  int32_t m_Current = -1;
+  uint32_t m_GlyphCount = 0;
+  GxTexture* m_pPrivateImage = nullptr;
+  uint32_t m_PrivateColumns = 0;
+  uint32_t m_PageSerial = 0;
+};
+
+// The level table: alpha for coverage level g (0-64).
+uint8_t GxGlyphLevelAlpha(uint32_t g);
+// Half-width characters advance by size / 2, others by size.
+bool GxIsHalfWidthChar(char16_t c);
+
+class GxTextureText : public GxTexture {
+ public:
+  GxTextureText();
+  ~GxTextureText() override;
+  void SetFaceName(const GxString& face);
+  void SetFaceName(const std::string& face);
+  const GxString& GetFaceName() const { return m_FaceName; }
+  bool ResizeBuffer(uint32_t bytes);
+  uint32_t GetBufferSize() const { return m_BufferSize; }
+  bool DrawText(GxStringView text, int32_t x, int32_t y, int32_t size, GxColor color, int32_t* outX, int32_t* outY);
+  bool DrawText(const std::string& sjisText, int32_t x, int32_t y, int32_t size, GxColor color, int32_t* outX,
+                int32_t* outY);
+  bool DrawTextWrap(GxStringView text, int32_t x, int32_t y, int32_t leftX, int32_t size, int32_t columns,
+                    GxColor color, int32_t letterSpacing, int32_t lineSpacing, int32_t* outX, int32_t* outY,
+                    char16_t lineBreak);
+  bool DrawTextWrap(const std::string& sjisText, int32_t x, int32_t y, int32_t leftX, int32_t size, int32_t columns,
+                    GxColor color, int32_t letterSpacing, int32_t lineSpacing, int32_t* outX, int32_t* outY,
+                    char16_t lineBreak);
+  // Draws one glyph into locked level-0 bits; the black-box width comes back.
+  bool DrawGlyph(GxGlyphFont* font, uint8_t* bits, uint32_t pitch, char16_t code, int32_t x, int32_t y,
+                 int32_t size, GxColor color, uint32_t* blackBoxWidth);
+  // Bitmap-font variant: copies glyph rectangles of the font picture.
+  bool DrawFontText(GxFontData* font, GxStringView text, int32_t x, int32_t y, int32_t* outX, int32_t* outY);
+
+ protected:
+  void Plot(uint8_t* bits, uint32_t pitch, int32_t x, int32_t y, const uint8_t* levels, uint32_t levelPitch,
+            uint32_t w, uint32_t h, GxColor color);
+  std::vector<uint8_t> m_Buffer;
+  uint32_t m_BufferSize = 0;
+  GxString m_FaceName;
+};
+
+class GxTextureTextEx : public GxTextureText {
+ public:
+  enum AdvanceSource { ADVANCE_GDI = 1, ADVANCE_FONTDATA = 2, ADVANCE_FONTMAP = 3 };
+  using CharCallback = std::function<void(GxTextureTextEx& self, char16_t code, int32_t x, int32_t y)>;
+
+  void SetText(GxStringView text);
+  void SetAdvanceSource(int32_t source, int32_t size, GxFontData* fontData = nullptr, GxGDIFontMap* fontMap = nullptr);
+  void SetSpacing(int32_t letterSpacing, int32_t lineSpacing, int32_t columns);
+  void SetColor(GxColor color) { m_Color = color; }
+  void SetCallback(CharCallback cb) { m_Callback = std::move(cb); }
+  // Appends up to n further characters; returns how many were added.
+  int32_t Step(int32_t n);
+  int32_t GetShownCount() const { return m_Shown; }
+  int32_t GetPosX() const { return m_PosX; }
+  int32_t GetPosY() const { return m_PosY; }
+  const GxString& GetText() const { return m_Text; }
+
+ private:
+  GxString m_Text;
+  int32_t m_Shown = 0;
+  int32_t m_Source = ADVANCE_GDI;
+  int32_t m_Size = 16;
+  GxFontData* m_pFontData = nullptr;
+  GxGDIFontMap* m_pFontMap = nullptr;
+  int32_t m_LetterSpacing = 0, m_LineSpacing = 0, m_Columns = 0, m_ColumnCount = 0;
+  GxColor m_Color = 0xFFFFFFFF;
+  int32_t m_PosX = 0, m_PosY = 0;
+  CharCallback m_Callback;
+};
