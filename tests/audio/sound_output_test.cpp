@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <thread>
 
@@ -150,4 +151,44 @@ TEST(AudioSystem, EngineChoiceFollowsTheSoundEngineMode) {
     EXPECT_EQ(tess_test::ReadUtf16File(log), c.line);
   }
   SetDeviceLogPath(u"");
+}
+
+// OpenAL Soft's wave-file output stands in for a sound card: the queued
+// back end streams through its device with the pump and streaming threads.
+// OpenAL reads its configuration once per process, so the test skips itself
+// when another test opened OpenAL first.
+TEST(SoundOutput, QueuedBackEndPlaysThroughTheDeviceIntoAWaveFile) {
+  tess_test::TempDir dir;
+  tess_test::ScopedCwd cwd(dir.path());
+  const uint32_t length = 44100 * 3 / 2;  // three chunks of half a second
+  dir.Write("music.wav", MakeWav(IndexSignal(length)));
+  const std::string wav = (dir.path() / "out.wav").string();
+  dir.Write("alsoft.conf",
+            "drivers = wave\nsample-type = int16\nchannels = stereo\nfrequency = 44100\ndither = false\n"
+            "output-limiter = false\n[wave]\nfile = " + wav + "\n");
+  ScopedEnv conf("ALSOFT_CONF", (dir.path() / "alsoft.conf").string());
+  ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
+  {
+    GxAudio audio;
+    ASSERT_TRUE(audio.Initialize(false));
+    if (audio.GetOutputState() != GxAudioOutputState::Device || !std::filesystem::exists(wav)) {
+      GTEST_SKIP() << "OpenAL was configured before this test";
+    }
+    ASSERT_TRUE(audio.PlayStream(0, u"music.wav", 0, 0, 0, 1.0, 0));
+    EXPECT_TRUE(WaitFor([&] { return !audio.IsChannelPlaying(0); }));
+    audio.Finalize();
+  }
+  const std::string bytes = tess_test::ReadFile(wav);
+  const size_t data = bytes.find("data");
+  ASSERT_NE(data, std::string::npos);
+  const auto* frames = reinterpret_cast<const int16_t*>(bytes.data() + data + 8);
+  const size_t count = (bytes.size() - data - 8) / 4;
+  size_t first = 0;
+  while (first < count && FrameIndex(frames + first * 2) < 0) ++first;
+  ASSERT_LE(first + length, count) << "the sound did not reach the output";
+  size_t bad = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    if (FrameIndex(frames + (first + i) * 2) != int64_t(i) && bad++ < 5) ADD_FAILURE() << "frame " << i;
+  }
+  EXPECT_EQ(bad, 0u);
 }
