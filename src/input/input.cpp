@@ -87,6 +87,9 @@ bool GxInput::Initialize(GxWindowSystem* windows) {
   LogDevice(u"\t・KEYBOARD 初期化成功\n");
   LogDevice(u"\t・MOUSE 初期化成功\n");
 
+  // Pads are read whether or not SDL thinks the application has the
+  // keyboard focus; activation is handled by SetAcquire.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   m_SdlJoystick = SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
   m_PadsReported = 0;
   if (m_SdlJoystick) OpenPads();
@@ -208,7 +211,13 @@ void GxInput::HandleSdlEvent(const SDL_Event& e) {
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-      InjectMouseMotion(e.motion.xrel, e.motion.yrel);
+      if (e.motion.xrel != 0 || e.motion.yrel != 0 || !m_HasMousePos)
+        InjectMouseMotion(e.motion.xrel, e.motion.yrel);
+      else  // warped pointers report no relative motion
+        InjectMouseMotion(e.motion.x - m_MouseX, e.motion.y - m_MouseY);
+      m_MouseX = e.motion.x;
+      m_MouseY = e.motion.y;
+      m_HasMousePos = true;
       break;
     case SDL_MOUSEWHEEL: {
       int dy = e.wheel.y;

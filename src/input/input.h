@@ -119,6 +119,8 @@ class GxInput {
   std::array<bool, 256> m_Keys{};
   uint32_t m_MouseButtons = 0;  // bit n-1 = button n
   int m_MouseDx = 0, m_MouseDy = 0, m_Wheel = 0;
+  int m_MouseX = 0, m_MouseY = 0;  // last pointer position seen
+  bool m_HasMousePos = false;
   std::array<Pad, kMaxPads> m_Pads;
   int m_PadsReported = 0;
 };
