@@ -1,58 +1,339 @@
 #include "core/config.h"
 
-#include <fstream>
-#include <sstream>
+#include <cmath>
+#include <cstdio>
 
-// Minimal reading of the flat key = value files; the full INI reader and the
-// complete key tables replace this.
+#include "content/content.h"
+#include "content/db_table.h"
+#include "content/file.h"
+#include "content/ini_file.h"
+#include "platform/system.h"
+
 namespace {
 
-bool ReadKeys(const char* path, std::vector<std::pair<std::string, std::string>>& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::string line;
-  while (std::getline(f, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    auto eq = line.find('=');
-    if (eq == std::string::npos || line.empty() || line[0] == ';') continue;
-    auto trim = [](std::string s) {
-      size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-      return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-    };
-    std::string v = trim(line.substr(eq + 1));
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    out.emplace_back(trim(line.substr(0, eq)), v);
-  }
-  return true;
-}
+GxKeyBindingHooks g_KeyHooks;
+
+const char16_t* const kFolderTable[kFolderCount] = {
+    u"scripts/",     u"cg/",          u"cg/bg/",           u"cg/ev/",          u"cg/name/",      u"cg/stand/",
+    u"cg/ui/",       u"cg/tr/",       u"cg/extras/",       u"data/",           u"gnc/",          u"gnc/gis/",
+    u"uigis/",       u"fonts/",       u"models/",          u"models/textures/", u"models/extras/", u"models/shaders/",
+    u"bgms/",        u"sounds/",      u"sounds/sys/",      u"sounds/se/",      u"sounds/bgvs/",  u"sounds/test/",
+    u"voices/",      u"voices/battle/", u"voices/sys/",    u"movies/"};
+
+const char16_t* const kSystemSoundNames[] = {u"push.wav",   u"cancel.wav",  u"open.wav",    u"close.wav",
+                                             u"drag.wav",   u"drop.wav",    u"decide.wav",  u"notice0.wav",
+                                             u"notice1.wav", u"direct.wav"};
+
+const GxString kEmpty;
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// System configuration
+
+GxSystemConfig::GxSystemConfig() {
+  for (int i = 0; i < kFolderCount; ++i) m_Folders[i] = kFolderTable[i];
+  for (size_t i = 0; i < std::size(kSystemSoundNames); ++i)
+    m_SystemSounds[i] = m_Folders[kFolderSystemSounds] + kSystemSoundNames[i];
+  m_LineStartProhibited =
+      u"!),.:;?]}°’”‰′″℃、。々〉》」』】〕゛゜ゝゞ・ヽヾ！），．：；？］｝｡｣､･ﾞﾟ";
+  m_LineEndProhibited = u"‘“〈《「『【〔（［｛｢";
+}
+
+const GxString& GxSystemConfig::GetPackFile(int i) const {
+  return (i >= 0 && i < kPackKeys) ? m_PackFile[i] : kEmpty;
+}
+const GxString& GxSystemConfig::GetFolder(GxFolderRole role) const {
+  return (role >= 0 && role < kFolderCount) ? m_Folders[role] : kEmpty;
+}
+const GxString& GxSystemConfig::GetSystemSound(int slot) const {
+  return (slot >= 0 && slot < kSystemSoundSlots) ? m_SystemSounds[slot] : kEmpty;
+}
+int32_t GxSystemConfig::GetDefaultDuration(int i) const {
+  static const int32_t d[3] = {800, 1000, 400};
+  return (i >= 0 && i < 3) ? d[i] : 0;
+}
+
 bool GxSystemConfig::LoadSystemIni() {
-  std::vector<std::pair<std::string, std::string>> kv;
-  if (!ReadKeys("system/sysconf.ini", kv)) return false;
-  for (auto& [k, v] : kv) {
-    if (k == "APP_TITLE") m_AppTitle = GxUtf8ToUtf16(v);
-    else if (k == "APP_SAVEDIR") m_AppSaveDir = GxUtf8ToUtf16(v);
-    else if (k == "SAVE_TO_MYDOCUMENTS") m_SaveToMyDocuments = m_SaveToMyDocumentsIni = std::atoi(v.c_str()) != 0;
-  }
+  GxINIFile ini;
+  if (!ini.Load(u"system/sysconf.ini", true)) return false;
+  ApplySystemIni(ini, true);
   return true;
+}
+
+void GxSystemConfig::ApplySystemIni(const GxINIFile& ini, bool registerPacks) {
+  auto str = [&ini](const char16_t* key, GxString& v) { v = ini.GetString(key, v); };
+  auto num = [&ini](const char16_t* key, int32_t& v) { v = ini.GetInt(key, v); };
+  auto color = [&ini](const char16_t* key, uint32_t& v) { v = static_cast<uint32_t>(ini.GetInt64(key, v)); };
+  auto flag = [&ini](const char16_t* key, bool& v) { v = ini.GetInt(key, v ? 1 : 0) != 0; };
+  str(u"APP_TITLE", m_AppTitle);
+  str(u"APP_SAVEDIR", m_AppSaveDir);
+  for (int i = 0; i < kFontCount; ++i) num(GxFormat(u"FONTSIZE_%d", i).c_str(), m_FontSize[i]);
+  color(u"SYSTEM_TEXT_COLOR0", m_SystemTextColor0);
+  color(u"SYSTEM_TEXT_COLOR1", m_SystemTextColor1);
+  color(u"SYSTEM_SHADOW_COLOR", m_SystemShadowColor);
+  color(u"SYSTEM_EDGE_COLOR", m_SystemEdgeColor);
+  color(u"MESWIN_TEXT_COLOR0", m_MeswinTextColor0);
+  color(u"MESWIN_TEXT_COLOR1", m_MeswinTextColor1);
+  color(u"MESWIN_SHADOW_COLOR", m_MeswinShadowColor);
+  color(u"MESWIN_EDGE_COLOR", m_MeswinEdgeColor);
+  num(u"MESWIN_LETTER_MARGINWIDTH", m_MeswinLetterMarginWidth);
+  str(u"MESWIN_TEXT_BUILTINFONTNAME", m_MeswinTextBuiltinFontName);
+  color(u"AVGLOG_TEXT_COLOR0", m_AvglogTextColor0);
+  color(u"AVGLOG_TEXT_COLOR1", m_AvglogTextColor1);
+  color(u"AVGLOG_EDGE_COLOR", m_AvglogEdgeColor);
+  color(u"SELECT_TEXT_COLOR0", m_SelectTextColor0);
+  color(u"SELECT_TEXT_COLOR1", m_SelectTextColor1);
+  color(u"SELECT_EDGE_COLORNA", m_SelectEdgeColorNA);
+  str(u"BGM_NAME_TITLE", m_BgmNameTitle);
+  num(u"BGM_LOOP_TITLE", m_BgmLoopTitle);
+  str(u"BGM_NAME_CGMODE", m_BgmNameCGMode);
+  num(u"BGM_LOOP_CGMODE", m_BgmLoopCGMode);
+  str(u"BGM_NAME_RPMODE", m_BgmNameRPMode);
+  num(u"BGM_LOOP_RPMODE", m_BgmLoopRPMode);
+  str(u"BGM_NAME_EXTRA", m_BgmNameExtra);
+  num(u"BGM_LOOP_EXTRA", m_BgmLoopExtra);
+  str(u"MOV_NAME_OPENING", m_MovNameOpening);
+  str(u"LABEL_NAME_EXTRA", m_LabelNameExtra);
+  str(u"FILE_CG_ERROR", m_FileCGError);
+  str(u"FILE_CG_BG_DEFAULT", m_FileCGBGDefault);
+  flag(u"SAVE_TO_MYDOCUMENTS", m_SaveToMyDocumentsIni);
+  m_SaveToMyDocuments = m_SaveToMyDocumentsIni;
+  for (int n = 0; n < kPackKeys; ++n) {
+    m_PackFile[n] = ini.GetString(GxFormat(u"PACK_FILE_%02d", n), u"");
+    if (registerPacks && !m_PackFile[n].empty()) AddPackFile(m_PackFile[n]);  // failures skipped silently
+  }
 }
 
 bool GxSystemConfig::LoadSettingIni() {
-  std::vector<std::pair<std::string, std::string>> kv;
-  if (!ReadKeys("setting.ini", kv)) return false;
-  for (auto& [k, v] : kv) {
-    bool b = std::atoi(v.c_str()) != 0;
-    if (k == "DebugModeFlag") m_DebugModeFlag = b;
-    else if (k == "DebugConsoleFlag") m_DebugConsoleFlag = b;
-    else if (k == "AutoCompile") m_AutoCompile = b;
-    else if (k == "SaveToMyDocuments") m_SaveToMyDocuments = b;
-    else if (k == "SkipSlightError") m_SkipSlightError = b;
-    else if (k == "CleanErrorLog") m_CleanErrorLog = b;
-  }
+  if (FileExists(u"setting.ini") == 0) return false;
+  GxINIFile ini;
+  if (!ini.Load(u"setting.ini", false)) return false;
+  ApplySettingIni(ini);
   return true;
 }
 
-bool GxUserConfig::Save(GxCore*) { return true; }
-bool GxUserConfig::Load(GxCore*) { return false; }
+void GxSystemConfig::ApplySettingIni(const GxINIFile& ini) {
+  auto flag = [&ini](const char16_t* key, bool& v) { v = ini.GetInt(key, v ? 1 : 0) != 0; };
+  flag(u"DebugModeFlag", m_DebugModeFlag);
+  flag(u"DebugConsoleFlag", m_DebugConsoleFlag);
+  flag(u"AutoCompile", m_AutoCompile);
+  m_SaveToMyDocuments = m_SaveToMyDocumentsIni;
+  flag(u"SaveToMyDocuments", m_SaveToMyDocuments);
+  m_TextEditorCommand = ini.GetString(u"TextEditorCommand", m_TextEditorCommand);
+  flag(u"SkipSlightError", m_SkipSlightError);
+  flag(u"CleanErrorLog", m_CleanErrorLog);
+  flag(u"ErrorStopNotFound_BGM", m_ErrorStopNotFound_BGM);
+  flag(u"ErrorStopNotFound_BGV", m_ErrorStopNotFound_BGV);
+  flag(u"ErrorStopNotFound_SE", m_ErrorStopNotFound_SE);
+  flag(u"ErrorStopNotFound_VO", m_ErrorStopNotFound_VO);
+  flag(u"ErrorStopNotFound_BG", m_ErrorStopNotFound_BG);
+  flag(u"ErrorStopNotFound_EV", m_ErrorStopNotFound_EV);
+}
+
+// ---------------------------------------------------------------------------
+// User configuration
+
+void GxUserConfig::SetDefaults() {
+  GxUserConfig d;
+  const int32_t page = m_GameDataPage, last = m_LastGameDataFileNum;
+  auto keys = m_KeyBindings;
+  auto input = m_InputSettings;
+  *this = d;
+  m_GameDataPage = page;
+  m_LastGameDataFileNum = last;
+  m_KeyBindings = keys;
+  m_InputSettings = input;
+}
+
+bool GxUserConfig::WriteFields(GxContentWriterBase& w) const {
+  bool ok = true;
+  ok &= w.Write("m_ScreenMode", m_ScreenMode);
+  ok &= w.Write("m_TextWaitTime", m_TextWaitTime);
+  ok &= w.Write("m_TextLongWaitTime", m_TextLongWaitTime);
+  ok &= w.Write("m_AutoWaitTime", m_AutoWaitTime);
+  ok &= w.Write("m_TextWindowOpacity", m_TextWindowOpacity);
+  ok &= w.Write("m_AllowSkipUnreadText", m_AllowSkipUnreadText);
+  ok &= w.Write("m_FastShowReadedText", m_FastShowReadedText);
+  ok &= w.Write("m_ChangeColorReadedText", m_ChangeColorReadedText);
+  ok &= w.Write("m_ChangeColorSelectedMenu", m_ChangeColorSelectedMenu);
+  ok &= w.Write("m_KeepAutoModeAfterSelect", m_KeepAutoModeAfterSelect);
+  ok &= w.Write("m_KeepSkipModeAfterSelect", m_KeepSkipModeAfterSelect);
+  ok &= w.Write("m_StopScreenSaver", m_StopScreenSaver);
+  ok &= w.Write("m_VoiceStopTiming", m_VoiceStopTiming);
+  ok &= w.Write("m_WaitVoiceEndOnAutoMode", m_WaitVoiceEndOnAutoMode);
+  ok &= w.Write("m_NoVoiceSkipMode", m_NoVoiceSkipMode);
+  ok &= w.Write("m_UseSystemVoice", m_UseSystemVoice);
+  ok &= w.Write("m_SoundEngineMode", m_SoundEngineMode);
+  ok &= w.Write("m_GameDataPage", m_GameDataPage);
+  ok &= w.Write("m_LastGameDataFileNum", m_LastGameDataFileNum);
+  ok &= w.Write("m_Volume_Master", m_Volume_Master);
+  ok &= w.Write("m_Volume_BGM", m_Volume_BGM);
+  ok &= w.Write("m_Volume_BGV", m_Volume_BGV);
+  ok &= w.Write("m_Volume_System", m_Volume_System);
+  ok &= w.Write("m_Volume_Sound", m_Volume_Sound);
+  ok &= w.Write("m_Volume_Movie", m_Volume_Movie);
+  ok &= w.Write("m_Volume_RestrainBGM", m_Volume_RestrainBGM);
+  ok &= w.Write("m_Volume_VoiceMaster", m_Volume_VoiceMaster);
+  ok &= w.Write("m_Volume_SystemVoice", m_Volume_SystemVoice);
+  for (int i = 0; i < kVoiceIDs; ++i) {
+    ok &= w.Write("m_Volume_Voice", m_Volume_Voice[i]);
+    ok &= w.Write("m_SystemVoice_Activated", m_SystemVoice_Activated[i]);
+  }
+  ok &= w.Write("m_AsyncThreadNum", m_AsyncThreadNum);
+  return ok;
+}
+
+void GxUserConfig::ReadFields(GxContentReaderBase& r) {
+  r.Read("m_ScreenMode", m_ScreenMode);
+  r.Read("m_TextWaitTime", m_TextWaitTime);
+  r.Read("m_TextLongWaitTime", m_TextLongWaitTime);
+  r.Read("m_AutoWaitTime", m_AutoWaitTime);
+  r.Read("m_TextWindowOpacity", m_TextWindowOpacity);
+  r.Read("m_AllowSkipUnreadText", m_AllowSkipUnreadText);
+  r.Read("m_FastShowReadedText", m_FastShowReadedText);
+  r.Read("m_ChangeColorReadedText", m_ChangeColorReadedText);
+  r.Read("m_ChangeColorSelectedMenu", m_ChangeColorSelectedMenu);
+  r.Read("m_KeepAutoModeAfterSelect", m_KeepAutoModeAfterSelect);
+  r.Read("m_KeepSkipModeAfterSelect", m_KeepSkipModeAfterSelect);
+  r.Read("m_StopScreenSaver", m_StopScreenSaver);
+  r.Read("m_VoiceStopTiming", m_VoiceStopTiming);
+  r.Read("m_WaitVoiceEndOnAutoMode", m_WaitVoiceEndOnAutoMode);
+  r.Read("m_NoVoiceSkipMode", m_NoVoiceSkipMode);
+  r.Read("m_UseSystemVoice", m_UseSystemVoice);
+  r.Read("m_SoundEngineMode", m_SoundEngineMode);
+  r.Read("m_GameDataPage", m_GameDataPage);
+  r.Read("m_LastGameDataFileNum", m_LastGameDataFileNum);
+  r.Read("m_Volume_Master", m_Volume_Master);
+  r.Read("m_Volume_BGM", m_Volume_BGM);
+  r.Read("m_Volume_BGV", m_Volume_BGV);
+  r.Read("m_Volume_System", m_Volume_System);
+  r.Read("m_Volume_Sound", m_Volume_Sound);
+  r.Read("m_Volume_Movie", m_Volume_Movie);
+  r.Read("m_Volume_RestrainBGM", m_Volume_RestrainBGM);
+  r.Read("m_Volume_VoiceMaster", m_Volume_VoiceMaster);
+  r.Read("m_Volume_SystemVoice", m_Volume_SystemVoice);
+  for (int i = 0; i < kVoiceIDs; ++i) {
+    r.Read("m_Volume_Voice", m_Volume_Voice[i]);
+    r.Read("m_SystemVoice_Activated", m_SystemVoice_Activated[i]);
+  }
+  r.Read("m_AsyncThreadNum", m_AsyncThreadNum);
+  m_EngineModeInUse = m_SoundEngineMode;
+  if (m_AsyncThreadNum < 1) m_AsyncThreadNum = 1;
+  if (m_AsyncThreadNum > 6) m_AsyncThreadNum = 6;
+}
+
+bool GxUserConfig::SaveToFile(const GxString& path, const WriteHook& modules) {
+  FILE* f = std::fopen(GxNativePath(path).c_str(), "wb");
+  if (!f) return false;
+  GxContentBinaryWriter w(f);
+  bool ok = w.WriteHeader("BCD", 100);
+  ok = WriteFields(w) && ok;
+  if (modules && !modules(&w)) ok = false;
+  ok = w.Flush() && ok;
+  if (std::fclose(f) != 0) ok = false;
+  return ok && w.GetErrorCount() == 0;
+}
+
+bool GxUserConfig::LoadFromFile(const GxString& path, const ReadHook& modules) {
+  GxBinBuffer buf;
+  if (!LoadFile(buf, path, false, true) || buf.GetSize() == 0) return false;
+  // Another magic: keep the defaults, say nothing.
+  const uint8_t* d = buf.GetData();
+  uint32_t n = buf.GetSize();
+  const char* magic = d[0] == 'T' ? "TCD" : "BCD";
+  if (d[0] == 'T') {
+    if (n < 4 || std::string_view(reinterpret_cast<const char*>(d), 4) != "TCD\t") return false;
+  } else if (n < 16 || std::string_view(reinterpret_cast<const char*>(d), 4) != std::string_view("BCD\0", 4)) {
+    return false;
+  }
+  auto r = GxCreateContentReader(d, n, true);
+  uint32_t version = 0;
+  if (!r->ReadHeader(magic, version)) return false;
+  ReadFields(*r);
+  bool ok = !modules || modules(r.get());
+  return ok && r->GetErrorCount() == 0;
+}
+
+void GxUserConfig::SetKeyBindingHooks(const GxKeyBindingHooks& hooks) { g_KeyHooks = hooks; }
+
+void GxUserConfig::BuildKeyBindings(const DBKeyMap& keyMap) {
+  for (auto& a : m_KeyBindings) a.fill(0);
+  if (g_KeyHooks.clearKeys) g_KeyHooks.clearKeys();
+  for (int id = 0; id <= keyMap.GetHighestID() && id < kKeyActions; ++id) {
+    const DBKeyMapRow* row = keyMap.GetRow(id);
+    if (!row) continue;
+    for (int k = 0; k < kKeysPerAction; ++k) {
+      const GxString& name = row->m_KeyCodeStr[k];
+      if (name.empty()) continue;
+      int code = g_KeyHooks.keyNameToCode ? g_KeyHooks.keyNameToCode(name) : 0;
+      m_KeyBindings[row->m_ID][k] = code;
+      if (g_KeyHooks.registerKey) g_KeyHooks.registerKey(row->m_ID, k, code);
+    }
+  }
+  if (g_KeyHooks.setInputSettings) g_KeyHooks.setInputSettings(m_InputSettings[0], m_InputSettings[1]);
+}
+
+void GxUserConfig::ApplyKeyBindings() {
+  for (int a = 0; a < kKeyActions; ++a)
+    for (int k = 0; k < kKeysPerAction; ++k)
+      if (m_KeyBindings[a][k] != 0 && g_KeyHooks.registerKey) g_KeyHooks.registerKey(a, k, m_KeyBindings[a][k]);
+  if (g_KeyHooks.setInputSettings) g_KeyHooks.setInputSettings(m_InputSettings[0], m_InputSettings[1]);
+}
+
+void GxUserConfig::ResetSystemVoiceSwitches(const DBVoiceVolume& vv) {
+  for (int i = 0; i < kVoiceIDs; ++i) {
+    const DBVoiceVolumeRow* row = vv.GetRow(i);
+    m_SystemVoice_Activated[i] =
+        i <= vv.GetHighestID() && row && row->m_SystemVoiceExist != 0 && row->m_SystemVoiceEnabled != 0;
+  }
+}
+
+int GxUserConfig::Attenuation(double x) {
+  if (x < 0) x = 0;
+  if (x > 1) x = 1;
+  return static_cast<int>(100.0 - 100.0 * std::pow(x, 0.2)) * -96;
+}
+
+namespace {
+// trunc(a * master / 100) / 100 with integer steps.
+double Fraction(int32_t a, int32_t master) { return static_cast<double>(static_cast<int64_t>(a) * master / 100) / 100.0; }
+}  // namespace
+
+float GxUserConfig::GetBgmVolume(float restrainPercent) const {
+  double r = restrainPercent / 100.0, b = m_Volume_BGM / 100.0;
+  double v = (m_Volume_RestrainBGM * b / 100.0) * (1.0 - r) + r * b;
+  return static_cast<float>(v * m_Volume_Master / 100.0);
+}
+
+int GxUserConfig::GetBgmAttenuation(float restrainPercent) const {
+  double r = restrainPercent / 100.0, b = m_Volume_BGM / 100.0;
+  double v = (m_Volume_RestrainBGM * b / 100.0) * (1.0 - r) + r * b;
+  int64_t pct = static_cast<int64_t>(v * 100.0);
+  return Attenuation(static_cast<double>(pct * m_Volume_Master / 100) / 100.0);
+}
+
+int GxUserConfig::GetBgvAttenuation(bool muted) const {
+  return Attenuation(muted ? 0.0 : Fraction(m_Volume_BGV, m_Volume_Master));
+}
+int GxUserConfig::GetSoundAttenuation() const { return Attenuation(Fraction(m_Volume_Sound, m_Volume_Master)); }
+int GxUserConfig::GetMovieAttenuation() const { return Attenuation(Fraction(m_Volume_Movie, m_Volume_Master)); }
+int GxUserConfig::GetSystemVoiceAttenuation() const {
+  return Attenuation(Fraction(m_Volume_SystemVoice, m_Volume_Master));
+}
+
+int GxUserConfig::GetVoiceAttenuation(int id) const {
+  if (id < 0 || id >= kVoiceIDs) id = 0;
+  int64_t p = static_cast<int64_t>(m_Volume_Voice[id]) * m_Volume_VoiceMaster * m_Volume_Master / 10000;
+  return Attenuation(static_cast<double>(p) / 100.0);
+}
+
+int GxUserConfig::GetVoiceAttenuationByCharacter(const DBAvgChar& chars, int index) const {
+  const DBAvgCharRow* row = chars.GetRow(index);
+  return GetVoiceAttenuation(row ? row->m_VoiceVolumeID : 0);
+}
+
+float GxUserConfig::GetVoiceVolume(int id) const {
+  if (id < 0 || id >= kVoiceIDs) id = 0;
+  return static_cast<float>(static_cast<double>(m_Volume_Voice[id]) * m_Volume_VoiceMaster * m_Volume_Master / 1000000.0);
+}
