@@ -1474,6 +1474,7 @@ bool GxGraphics::SaveScreenshot(const GxString& path) {
   return true;
 }
 
+void GxGraphics::RequestScreenshot(const GxString& path) { D().pendingScreenshot = path; }
 void GxGraphics::SimulateDeviceLost() { D().lost = true; }
 void GxGraphics::Flush() { FlushBatch(); }
 uint64_t GxGraphics::GetDrawCallCount() { return D().drawCalls; }

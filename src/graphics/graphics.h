@@ -194,6 +194,8 @@ class GxGraphics {
   static GxGfxRect GetPresentRect();
   // PNG of the last presented frame (the back buffer as it was at Present).
   static bool SaveScreenshot(const GxString& path);
+  // Saves the next presented frame as PNG (at Present, before the swap).
+  static void RequestScreenshot(const GxString& path);
   // Pixels (0xAARRGGBB, rows top to bottom) of a render target, of the back
   // buffer (null), or of the last presented frame (lastFrame set).
   static bool ReadPixels(GxSurfaceBase* target, std::vector<uint32_t>& pixels, uint32_t& width,
