@@ -301,3 +301,14 @@ bool GxWritePack(const std::string& outPath, const std::vector<GxPackInput>& inp
   if (!ok) std::remove(outPath.c_str());
   return ok;
 }
+
+bool GxReadPackEntry(const GxPackFileHeaderCache& pack, const GxPackEntry& entry, std::string& out) {
+  FILE* f = std::fopen(pack.NativePath().c_str(), "rb");
+  if (!f) return false;
+  out.assign(entry.size, '\0');
+  bool ok = fseeko(f, static_cast<off_t>(pack.Header().base + entry.offset), SEEK_SET) == 0 &&
+            (entry.size == 0 || std::fread(out.data(), 1, entry.size, f) == entry.size);
+  std::fclose(f);
+  if (ok && pack.IsScrambled()) GxPackScramble(reinterpret_cast<uint8_t*>(out.data()), entry.size, 0);
+  return ok;
+}

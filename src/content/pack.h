@@ -104,3 +104,7 @@ bool GxWritePack(const std::string& outPath, const std::vector<GxPackInput>& inp
 // Windows file time of a POSIX time.
 uint64_t GxUnixToFileTime(int64_t seconds, int64_t nanoseconds);
 uint32_t GxCrc32(const uint8_t* data, size_t size, uint32_t crc = 0);
+
+// Reads one entry's stored bytes (unscrambled). False when the pack cannot
+// be read.
+bool GxReadPackEntry(const GxPackFileHeaderCache& pack, const GxPackEntry& entry, std::string& out);

@@ -1,0 +1,174 @@
+// gxcontent: inspects, checks and converts content files between the text,
+// binary and compressed forms.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "content/content.h"
+#include "content/content_copy.h"
+#include "core/config.h"
+#include "core/log.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: gxcontent <command> [arguments]\n"
+    "\n"
+    "commands:\n"
+    "  dump FILE                                  print FILE in the text form\n"
+    "  convert --to text|binary|compressed IN OUT convert IN into the given form\n"
+    "  check FILE...                              read every value, report problems\n"
+    "\n"
+    "Known kinds (user configuration \"CD\") are read and written through the\n"
+    "engine's own loaders, so their value names survive the binary forms;\n"
+    "other files are converted value by value (names are empty after a\n"
+    "binary form). Diagnostics are file:line:col: error: message.\n"
+    "Exit status 0 on success, 1 on any error.\n";
+
+// Records every log line together with the reader's position.
+class Diagnostics : public GxDebugListenerBase {
+ public:
+  explicit Diagnostics(std::string file) : m_File(std::move(file)) { SetListener(this); }
+  ~Diagnostics() override { SetListener(nullptr); }
+  void OnLogText(const char16_t* text, int) override {
+    std::string msg = GxUtf16ToUtf8(text);
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r')) msg.pop_back();
+    int line = 1, col = 1;
+    if (m_pReader) {
+      if (m_pReader->GetFormLetter() == 'T') {
+        line = static_cast<GxContentTextReader*>(m_pReader)->GetLineNumber();
+      } else {
+        col = static_cast<int>(static_cast<GxContentBinaryReader*>(m_pReader)->GetOffset()) + 1;
+      }
+    }
+    std::fprintf(stderr, "%s:%d:%d: error: %s\n", m_File.c_str(), line, col, msg.c_str());
+    ++m_Count;
+  }
+  void SetReader(GxContentReaderBase* r) { m_pReader = r; }
+  int Count() const { return m_Count; }
+
+ private:
+  std::string m_File;
+  GxContentReaderBase* m_pReader = nullptr;
+  int m_Count = 0;
+};
+
+bool ReadWhole(const std::string& path, std::string& out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  out.clear();
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::fclose(f);
+  return out.size() <= 0xFFFFFFFFu;
+}
+
+bool IsUserConfig(const std::string& magic) { return magic.size() == 3 && magic.substr(1) == "CD"; }
+
+// Reads IN and writes it in form to out; diagnostics go to stderr.
+bool Transcode(const std::string& inPath, const std::string& data, char form, FILE* out) {
+  Diagnostics diag(inPath);
+  const uint8_t* d = reinterpret_cast<const uint8_t*>(data.data());
+  uint32_t n = static_cast<uint32_t>(data.size());
+  std::string magic;
+  uint32_t version = 0;
+  if (!GxPeekContentHeader(d, n, magic, version)) {
+    std::fprintf(stderr, "%s:1:1: error: not a content file (no header)\n", inPath.c_str());
+    return false;
+  }
+  auto reader = GxCreateContentReader(d, n, true);
+  diag.SetReader(reader.get());
+  uint32_t v = 0;
+  if (!reader->ReadHeader(magic.c_str(), v)) return false;
+  auto writer = GxCreateContentWriter(form, out);
+  if (!writer || !writer->WriteHeader(GxContentMagicForForm(magic, form).c_str(), version)) {
+    std::fprintf(stderr, "%s:1:1: error: cannot write the header\n", inPath.c_str());
+    return false;
+  }
+  bool ok = true;
+  if (IsUserConfig(magic)) {
+    GxUserConfig config;
+    config.ReadFields(*reader);
+    ok = config.WriteFields(*writer);
+  }
+  ok = GxCopyContentValues(*reader, *writer) && ok;
+  if (!ok && diag.Count() == 0)
+    std::fprintf(stderr, "%s:1:1: error: unknown value type or write failure\n", inPath.c_str());
+  ok = ok && reader->GetErrorCount() == 0;
+  if (!writer->Flush()) ok = false;
+  return ok;
+}
+
+char FormOf(const std::string& name) {
+  if (name == "text" || name == "T") return 'T';
+  if (name == "binary" || name == "B") return 'B';
+  if (name == "compressed" || name == "Z") return 'Z';
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(kUsage, stderr);
+    return 1;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const std::string cmd = args[0];
+  if (cmd == "dump" && args.size() == 2) {
+    std::string data;
+    if (!ReadWhole(args[1], data)) {
+      std::fprintf(stderr, "%s: error: cannot read\n", args[1].c_str());
+      return 1;
+    }
+    return Transcode(args[1], data, 'T', stdout) ? 0 : 1;
+  }
+  if (cmd == "check" && args.size() >= 2) {
+    int bad = 0;
+    for (size_t i = 1; i < args.size(); ++i) {
+      std::string data;
+      if (!ReadWhole(args[i], data)) {
+        std::fprintf(stderr, "%s: error: cannot read\n", args[i].c_str());
+        ++bad;
+        continue;
+      }
+      FILE* sink = std::fopen("/dev/null", "wb");
+      if (!Transcode(args[i], data, 'B', sink)) ++bad;
+      if (sink) std::fclose(sink);
+    }
+    return bad ? 1 : 0;
+  }
+  if (cmd == "convert" && args.size() == 5 && args[1] == "--to") {
+    char form = FormOf(args[2]);
+    if (!form) {
+      std::fprintf(stderr, "gxcontent: error: unknown form '%s' (text, binary or compressed)\n", args[2].c_str());
+      return 1;
+    }
+    std::string data;
+    if (!ReadWhole(args[3], data)) {
+      std::fprintf(stderr, "%s: error: cannot read\n", args[3].c_str());
+      return 1;
+    }
+    std::string tmp = args[4] + ".tmp";
+    FILE* out = std::fopen(tmp.c_str(), "wb");
+    if (!out) {
+      std::fprintf(stderr, "%s: error: cannot create\n", args[4].c_str());
+      return 1;
+    }
+    bool ok = Transcode(args[3], data, form, out);
+    if (std::fclose(out) != 0) ok = false;
+    if (!ok || std::rename(tmp.c_str(), args[4].c_str()) != 0) {
+      std::remove(tmp.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  std::fputs(kUsage, stderr);
+  return 1;
+}
