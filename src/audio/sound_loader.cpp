@@ -390,12 +390,14 @@ uint32_t GxWavData::GetLengthMs() const {
 void GxWavData::GetSample(int16_t* left, int16_t* right, uint32_t index) const {
   int16_t l = 0, r = 0;
   const uint32_t align = m_Format.nBlockAlign;
-  if (align && uint64_t(index + 1) * align <= m_Size) {
+  const bool eight = m_Format.wBitsPerSample <= 8;
+  // the bytes one frame must hold for the samples read here
+  const uint32_t needed = (eight ? 1u : 2u) * (m_Format.nChannels >= 2 ? 2u : 1u);
+  if (align >= needed && (uint64_t(index) + 1) * align <= m_Size) {
     const uint8_t* p = m_Data.data() + uint64_t(index) * align;
     // 8-bit PCM is unsigned around 128; scaled to the 16-bit range.
     auto from8 = [](uint8_t b) { return int16_t(std::clamp((int(b) - 128) * 257, -32768, 32767)); };
     auto from16 = [](const uint8_t* q) { return int16_t(Le16(q)); };
-    const bool eight = m_Format.wBitsPerSample <= 8;
     if (m_Format.nChannels <= 1) {
       l = r = eight ? from8(p[0]) : from16(p);
     } else {

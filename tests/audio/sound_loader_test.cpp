@@ -283,3 +283,18 @@ TEST_F(LoaderTest, GetSampleForEachLayout) {
     EXPECT_EQ(r, 0);
   }
 }
+
+// A header whose frame size is too small for its channels and sample size
+// (found by fuzzing) reads no sample instead of past the data.
+TEST_F(LoaderTest, GetSampleNeverReadsPastAFrameOfAnInconsistentHeader) {
+  std::string bytes = MakeWav(IndexSignal(4));
+  bytes[32] = 2;  // block align 2 for two 16-bit channels
+  Write("bad.wav", bytes);
+  GxWavData d;
+  ASSERT_TRUE(d.CreateFromFile(u"bad.wav"));
+  EXPECT_EQ(d.GetLength(), 8u);
+  int16_t l = 1, r = 1;
+  d.GetSample(&l, &r, 7);
+  EXPECT_EQ(l, 0);
+  EXPECT_EQ(r, 0);
+}
