@@ -1,0 +1,156 @@
+// qorc: the Qor script compiler.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "qorc.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kUsage =
+    "usage: qorc [options] SCRIPT_DIR [OUTPUT]\n"
+    "       qorc --disasm CODEFILE\n"
+    "\n"
+    "Compiles every .qor script of SCRIPT_DIR (and its subfolders) into one code\n"
+    "file. OUTPUT is the code file, or a folder that receives qorcode.mwb; the\n"
+    "default is SCRIPT_DIR/../bincode/qorcode.mwb. Only scripts that changed since\n"
+    "the last build are compiled again (the cache is modlist.dat next to the code\n"
+    "file). On errors the previous code file is left in place.\n"
+    "\n"
+    "options:\n"
+    "  -o FILE          write the code file to FILE\n"
+    "  --text, -mt      write the text form (for reading and tests)\n"
+    "  --binary, -mb    write the binary form\n"
+    "  --compressed, -mc  write the compressed form (the default)\n"
+    "  --game DIR       check media named in the scripts against the game folder\n"
+    "                   and characters against DIR/data/db_avgchar.txt\n"
+    "  -a               automatic compilation as the engine starts it: SCRIPT_DIR\n"
+    "                   and OUTPUT are folders; the game folder is SCRIPT_DIR/..\n"
+    "  --rebuild        compile every script, ignoring the cache\n"
+    "  -j N             compile with N threads (default: one per processor)\n"
+    "  -Werror          treat warnings as errors\n"
+    "  -v, --verbose    print a summary (scripts compiled and reused)\n"
+    "  --disasm FILE    print the token lines of a code file readably\n"
+    "  --help           this text\n"
+    "  --version        the compiler version\n"
+    "\n"
+    "exit status: 0 success, 1 errors in the scripts, 2 bad usage or files.\n";
+
+int Usage(const char* msg) {
+  std::fprintf(stderr, "qorc: error: %s\n(qorc --help shows the options)\n", msg);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qorc::BuildOptions opt;
+  std::string output, outFile, disasm;
+  bool automatic = false, rebuild = false, verbose = false;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)what;
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("qorc %s\n", TESS_VERSION);
+      return 0;
+    } else if (a == "-o") {
+      const char* v = value("-o");
+      if (!v) return Usage("-o needs a file name");
+      outFile = v;
+    } else if (a == "--text" || a == "-mt") {
+      opt.form = 'T';
+    } else if (a == "--binary" || a == "-mb") {
+      opt.form = 'B';
+    } else if (a == "--compressed" || a == "-mc") {
+      opt.form = 'Z';
+    } else if (a == "--game") {
+      const char* v = value("--game");
+      if (!v) return Usage("--game needs a folder");
+      opt.gameDir = v;
+    } else if (a == "-a") {
+      automatic = true;
+    } else if (a == "--rebuild") {
+      rebuild = true;
+    } else if (a == "-j" || (a.rfind("-j", 0) == 0 && a.size() > 2)) {
+      const char* v = a.size() > 2 ? argv[i] + 2 : value("-j");
+      if (!v || std::atoi(v) <= 0) return Usage("-j needs a positive number");
+      opt.jobs = std::atoi(v);
+    } else if (a == "-Werror") {
+      opt.werror = true;
+    } else if (a == "-v" || a == "--verbose") {
+      verbose = true;
+    } else if (a == "--disasm") {
+      const char* v = value("--disasm");
+      if (!v) return Usage("--disasm needs a code file");
+      disasm = v;
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      return Usage(("unknown option '" + a + "'").c_str());
+    } else {
+      positional.push_back(a);
+    }
+  }
+
+  if (!disasm.empty()) {
+    std::string text, err;
+    if (!qorc::Disassemble(disasm, text, err)) {
+      std::fprintf(stderr, "qorc: error: %s\n", err.c_str());
+      return 2;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+  }
+
+  if (positional.empty()) return Usage("no script folder given");
+  if (positional.size() > 2) return Usage("too many arguments");
+  opt.scriptDir = positional[0];
+  while (opt.scriptDir.size() > 1 && opt.scriptDir.back() == '/') opt.scriptDir.pop_back();
+  if (positional.size() == 2) output = positional[1];
+  if (!outFile.empty() && !output.empty()) return Usage("give the output either with -o or as the second argument");
+  if (!outFile.empty()) output = outFile;
+
+  std::error_code ec;
+  if (output.empty()) {
+    fs::path parent = fs::path(opt.scriptDir).parent_path();
+    output = ((parent.empty() ? fs::path(".") : parent) / "bincode" / "qorcode.mwb").string();
+  } else if (automatic || fs::is_directory(output, ec) || output.back() == '/') {
+    output = (fs::path(output) / "qorcode.mwb").string();
+  }
+  opt.output = output;
+  if (automatic && opt.gameDir.empty()) {
+    fs::path parent = fs::absolute(fs::path(opt.scriptDir), ec).parent_path();
+    opt.gameDir = parent.string();
+  }
+  if (!rebuild) opt.cacheFile = (fs::path(output).parent_path() / "modlist.dat").string();
+  if (rebuild) {
+    opt.cacheFile = (fs::path(output).parent_path() / "modlist.dat").string();
+    fs::remove(opt.cacheFile, ec);
+  }
+
+  qorc::BuildResult r = qorc::Build(opt);
+  for (const qorc::Diagnostic& d : r.diags) std::fprintf(stderr, "%s\n", qorc::FormatDiagnostic(d).c_str());
+  if (verbose || r.errors)
+    std::fprintf(stderr, "qorc: %d script%s (%d compiled, %d reused), %d error%s, %d warning%s%s\n", r.scripts,
+                 r.scripts == 1 ? "" : "s", r.compiled, r.reused, r.errors, r.errors == 1 ? "" : "s", r.warnings,
+                 r.warnings == 1 ? "" : "s", r.written ? (", wrote " + opt.output).c_str() : ", code file not written");
+  if (r.errors) {
+    // Folder or file problems (no line) are usage-level failures.
+    bool scriptErrors = false;
+    for (const auto& d : r.diags)
+      if (d.sev == qorc::Severity::Error && d.line > 0) scriptErrors = true;
+    return scriptErrors ? 1 : (r.scripts == 0 && !r.written ? 2 : 1);
+  }
+  if (!r.written) return 1;  // -Werror with warnings
+  return 0;
+}

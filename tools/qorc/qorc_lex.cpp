@@ -1,0 +1,262 @@
+#include "qorc_lex.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/gxstring.h"
+
+namespace qorc {
+
+U16 Upper(const U16& s) { return GxToUpperAscii(s); }
+U16 Lower(const U16& s) { return GxToLowerAscii(s); }
+std::string ToUtf8(const U16& s) { return GxUtf16ToUtf8(s); }
+U16 FromUtf8(const std::string& s) { return GxUtf8ToUtf16(s); }
+
+bool IsKeyword(const U16& up, uint32_t* type) {
+  struct K {
+    const char16_t* name;
+    uint32_t type;
+  };
+  static const K kKeywords[] = {
+      {u"IF", 27},      {u"ELSE", 28},   {u"WHILE", 29},    {u"FOR", 30},     {u"DO", 31},
+      {u"CONTINUE", 32}, {u"BREAK", 33}, {u"DEFINE", 18},   {u"BUILTIN", 19}, {u"STATIC", 21},
+      {u"GLOBAL", 22},  {u"EXTERN", 23}, {u"NOSAVE", 24},   {u"INGAME", 25},  {u"PERMAN", 26},
+      {u"NULL", 6},     {u"ARRAY", 13},  {u"BREAKPOINT", 15},
+  };
+  for (const K& k : kKeywords)
+    if (up == k.name) {
+      if (type) *type = k.type;
+      return true;
+    }
+  return false;
+}
+
+namespace {
+
+bool IsAsciiAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Full-width punctuation and the CJK symbols block: never part of a name.
+bool IsWidePunct(char16_t c) {
+  if (c >= 0x3000 && c <= 0x303F) return true;
+  if (c >= 0xFF01 && c <= 0xFF0F) return true;
+  if (c >= 0xFF1A && c <= 0xFF20) return true;
+  if (c >= 0xFF3B && c <= 0xFF40) return true;
+  if (c >= 0xFF5B && c <= 0xFF65) return true;
+  if (c == 0x201C || c == 0x201D || c == 0x2018 || c == 0x2019) return true;
+  return false;
+}
+
+bool IsNameStart(char16_t c) { return IsAsciiAlpha(c) || c == u'_' || (c >= 0x80 && !IsWidePunct(c)); }
+bool IsNameChar(char16_t c) { return IsNameStart(c) || IsDigit(c); }
+
+std::string WideHint(char16_t c) {
+  U16 shown(1, c);
+  std::string msg = "full-width '" + ToUtf8(shown) + "' in code";
+  char ascii = 0;
+  if (c >= 0xFF01 && c <= 0xFF5E) ascii = static_cast<char>(c - 0xFF01 + 0x21);
+  if (c == 0x3000) return msg + "; use an ASCII space";
+  if (c == 0x300C || c == 0x300D || c == 0x201C || c == 0x201D) ascii = '"';
+  if (c == 0x3001) ascii = ',';
+  if (ascii) msg += std::string("; did you mean '") + ascii + "'?";
+  return msg;
+}
+
+struct OpDef {
+  const char16_t* text;
+  uint32_t type;
+};
+
+// Longest first.
+const OpDef kOps[] = {
+    {u"==", 42}, {u"!=", 43}, {u">=", 45}, {u"<=", 47}, {u"<<", 60}, {u">>", 61}, {u"&&", 63},
+    {u"||", 64}, {u"++", 67}, {u"--", 68}, {u"+=", 70}, {u":=", 71}, {u"-=", 72}, {u"*=", 73},
+    {u"/=", 74}, {u"%=", 75}, {u"&=", 76}, {u"|=", 77}, {u"^=", 78}, {u">", 44},  {u"<", 46},
+    {u"+", 48},  {u":", 49},  {u"-", 50},  {u"*", 51},  {u"/", 52},  {u"%", 53},  {u"&", 56},
+    {u"|", 57},  {u"^", 58},  {u"~", 59},  {u"!", 62},  {u"=", 69},  {u"(", 40},  {u")", 41},
+    {u"[", 38},  {u"]", 39},  {u"{", 36},  {u"}", 37},  {u",", 35},  {u";", 34},  {u"?", 79},
+};
+
+}  // namespace
+
+bool LexCodeLine(const U16& s, size_t start, std::vector<LexTok>& out, LexError& err) {
+  size_t i = start;
+  const size_t n = s.size();
+  while (i < n) {
+    char16_t c = s[i];
+    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\f' || c == u'\v') {
+      ++i;
+      continue;
+    }
+    if (c == u'/' && i + 1 < n && s[i + 1] == u'/') break;  // comment to the end of the line
+    if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+      size_t e = s.find(u"*/", i + 2);
+      if (e == U16::npos) {
+        err = {static_cast<int32_t>(i), "unterminated comment: a /* comment inside a code line must end on the same line"};
+        return false;
+      }
+      i = e + 2;
+      continue;
+    }
+    LexTok t;
+    t.col = static_cast<int32_t>(i);
+    if (c == u'$') {
+      size_t j = i + 1;
+      while (j < n && IsNameChar(s[j])) ++j;
+      if (j == i + 1) {
+        err = {static_cast<int32_t>(i), "'$' must be followed by a variable name"};
+        return false;
+      }
+      t.kind = Lx::Var;
+      t.text = s.substr(i + 1, j - i - 1);
+      i = j;
+    } else if (IsNameStart(c)) {
+      size_t j = i + 1;
+      while (j < n && (IsNameChar(s[j]) || (s[j] == u'.' && j + 1 < n && IsNameChar(s[j + 1])))) ++j;
+      t.kind = Lx::Ident;
+      t.text = s.substr(i, j - i);
+      i = j;
+    } else if (IsDigit(c)) {
+      size_t j = i;
+      bool isFloat = false;
+      if (c == u'0' && i + 1 < n && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        j = i + 2;
+        uint64_t v = 0;
+        size_t digits = 0;
+        while (j < n) {
+          char16_t d = s[j];
+          int dv = IsDigit(d) ? d - u'0' : (d >= u'a' && d <= u'f') ? d - u'a' + 10 : (d >= u'A' && d <= u'F') ? d - u'A' + 10 : -1;
+          if (dv < 0) break;
+          v = (v << 4) | static_cast<uint64_t>(dv);
+          ++digits;
+          ++j;
+        }
+        if (digits == 0 || digits > 16) {
+          err = {static_cast<int32_t>(i), digits ? "hexadecimal number does not fit in 64 bits" : "'0x' must be followed by hexadecimal digits"};
+          return false;
+        }
+        t.kind = Lx::Int;
+        t.i = static_cast<int64_t>(v);
+      } else {
+        while (j < n && IsDigit(s[j])) ++j;
+        if (j + 1 < n && s[j] == u'.' && IsDigit(s[j + 1])) {
+          isFloat = true;
+          ++j;
+          while (j < n && IsDigit(s[j])) ++j;
+        }
+        if (j < n && (s[j] == u'e' || s[j] == u'E')) {
+          size_t k = j + 1;
+          if (k < n && (s[k] == u'+' || s[k] == u'-')) ++k;
+          if (k < n && IsDigit(s[k])) {
+            isFloat = true;
+            j = k;
+            while (j < n && IsDigit(s[j])) ++j;
+          }
+        }
+        std::string text(s.begin() + static_cast<std::ptrdiff_t>(i), s.begin() + static_cast<std::ptrdiff_t>(j));
+        if (isFloat) {
+          t.kind = Lx::Float;
+          t.f = std::strtod(text.c_str(), nullptr);
+          if (!std::isfinite(t.f)) {
+            err = {static_cast<int32_t>(i), "decimal number out of range"};
+            return false;
+          }
+        } else {
+          t.kind = Lx::Int;
+          uint64_t v = 0;
+          for (char d : text) {
+            uint64_t nv = v * 10 + static_cast<uint64_t>(d - '0');
+            if (v > (UINT64_MAX - 9) / 10 || nv > static_cast<uint64_t>(INT64_MAX)) {
+              err = {static_cast<int32_t>(i), "integer does not fit in 64 bits"};
+              return false;
+            }
+            v = nv;
+          }
+          t.i = static_cast<int64_t>(v);
+        }
+      }
+      if (j < n && IsNameStart(s[j]) && s[j] < 0x80) {
+        err = {static_cast<int32_t>(j), "a number must not be followed directly by a letter"};
+        return false;
+      }
+      i = j;
+    } else if (c == u'"') {
+      size_t j = i + 1;
+      U16 v;
+      bool closed = false;
+      while (j < n) {
+        char16_t d = s[j];
+        if (d == u'"') {
+          closed = true;
+          ++j;
+          break;
+        }
+        if (d == u'\\') {
+          if (j + 1 >= n) break;
+          char16_t e = s[j + 1];
+          switch (e) {
+            case u'"': v += u'"'; break;
+            case u'\\': v += u'\\'; break;
+            case u'n': v += u'\n'; break;
+            case u't': v += u'\t'; break;
+            case u'r': v += u'\r'; break;
+            default:
+              err = {static_cast<int32_t>(j), "unknown escape '\\" + ToUtf8(U16(1, e)) + "' in string (use \\\\ for a backslash)"};
+              return false;
+          }
+          j += 2;
+          continue;
+        }
+        v += d;
+        ++j;
+      }
+      if (!closed) {
+        err = {static_cast<int32_t>(i), "unterminated string: missing closing '\"'"};
+        return false;
+      }
+      t.kind = Lx::Str;
+      t.text = std::move(v);
+      i = j;
+    } else if (c == u'<' && i + 3 < n && s[i + 1] == u'<' && s[i + 2] == u'<') {
+      size_t j = i + 3;
+      while (j < n && IsNameChar(s[j])) ++j;
+      if (j == i + 3) {
+        err = {static_cast<int32_t>(i), "'<<<' must be followed by the name that ends the here-document"};
+        return false;
+      }
+      t.kind = Lx::Heredoc;
+      t.text = s.substr(i + 3, j - i - 3);
+      i = j;
+    } else {
+      bool found = false;
+      for (const OpDef& op : kOps) {
+        size_t len = op.text[1] ? 2 : 1;
+        if (i + len <= n && s.compare(i, len, op.text) == 0) {
+          t.kind = Lx::Op;
+          t.op = op.type;
+          t.text = op.text;
+          i += len;
+          found = true;
+          break;
+        }
+      }
+      if (!found) {
+        if (IsWidePunct(c))
+          err = {static_cast<int32_t>(i), WideHint(c)};
+        else if (c == u'\'')
+          err = {static_cast<int32_t>(i), "strings are written in double quotes \"...\""};
+        else
+          err = {static_cast<int32_t>(i), "unexpected character '" + ToUtf8(U16(1, c)) + "' in code"};
+        return false;
+      }
+    }
+    out.push_back(std::move(t));
+  }
+  LexTok end;
+  end.kind = Lx::End;
+  end.col = static_cast<int32_t>(n);
+  out.push_back(end);
+  return true;
+}
+
+}  // namespace qorc
