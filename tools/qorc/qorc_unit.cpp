@@ -264,9 +264,13 @@ std::string Compiler::Suggest(const U16& lower) const {
   size_t best = 3;
   U16 bestName;
   if (lower.size() < 2) return std::string();
+  size_t bestPrefix = 0;
   for (const U16& name : m_Env.builtinOrder) {
     size_t d = EditDistance(lower, name);
-    if (d < best) {
+    size_t prefix = 0;
+    while (prefix < name.size() && prefix < lower.size() && name[prefix] == lower[prefix]) ++prefix;
+    if (d < best || (d == best && d < 3 && prefix > bestPrefix)) {
+      bestPrefix = prefix;
       best = d;
       bestName = name;
     }
@@ -685,9 +689,9 @@ void Compiler::Statement() {
     Shorthand();
     return;
   }
-  if (t.kind == Lx::Op && (t.op == TK_ADD || t.op == TK_SUB) && Peek().kind == Lx::Op && Peek().op == t.op) {
-    Error(t.col, "prefix " + ToUtf8(t.text + t.text) + " is not supported; write $name" + ToUtf8(t.text + t.text) +
-                     " or $name " + ToUtf8(t.text) + "= 1");
+  if (t.kind == Lx::Op && (t.op == TK_POSTINC || t.op == TK_POSTDEC)) {
+    Error(t.col, "prefix " + ToUtf8(t.text) + " is not supported; write $name" + ToUtf8(t.text) + " or $name " +
+                     ToUtf8(t.text.substr(0, 1)) + "= 1");
     return;
   }
   Error(t.col, "a statement must start with a command, a variable, IF or a declaration, not " + Shown(t) +
@@ -1151,7 +1155,10 @@ void Compiler::Shorthand() {
   U16 cmd = ext.empty() ? U16(u"sp.lcg") : u"sp" + Lower(ext);
   const BuiltinEntry* e = FindBuiltin(cmd);
   if (!e) {
-    Error(t.col, "unknown command '" + ToUtf8(word) + "'" + Suggest(Lower(word)));
+    std::string hint = Suggest(Lower(word));
+    if (hint.empty() && !IsAsciiWord(base))
+      hint = " (a layer command '" + ToUtf8(base) + ToUtf8(ext) + "(...)' needs the command SP" + ToUtf8(Upper(ext)) + ")";
+    Error(t.col, "unknown command '" + ToUtf8(word) + "'" + hint);
     return;
   }
   if (m_Env.haveCharacters) {
