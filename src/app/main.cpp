@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "content/file.h"
 #include "core/core.h"
 #include "core/log.h"
 #include "platform/window.h"
@@ -106,11 +107,23 @@ int main(int argc, char** argv) {
     windows = GxCreateHeadlessWindowSystem();
   }
 
+  // the file cache keeps small files (at most 1 MiB each, 180 MiB in all);
+  // the system pack is registered before the configuration is read, so the
+  // configuration itself may come from it
+  SetFileCacheCapacity(188743680);
+  SetFileCacheFileLimit(1048576);
+  AddPackFile(u"syschs.gxp");
+
   GxCore& core = GxCore::Instance();
   core.SetOptions(options);
   core.SetWindowSystem(windows.get());
-  if (!core.Initialize(nullptr)) return 1;  // the reason was shown in a message box
-  core.Run();
-  core.Exit();
-  return 0;
+  int status = 1;  // a failed start-up was shown in a message box
+  if (core.Initialize(nullptr)) {
+    core.Run();
+    core.Exit();
+    status = 0;
+  }
+  ClearFileCache();
+  ReleasePackFiles();
+  return status;
 }

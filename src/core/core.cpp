@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/context.h"
+#include "content/file.h"
 #include "core/log.h"
 #include "platform/clock.h"
 #include "task/shared_asset.h"
@@ -240,6 +241,9 @@ void GxCore::GameInitialize() {
   uint32_t seed = m_Options.hasSeed ? m_Options.seed
                                     : GxTimeMs() + static_cast<uint32_t>(std::time(nullptr));
   std::srand(seed);
+
+  // q. from now on small files stay in memory
+  EnableFileCache(true);
 }
 
 void GxCore::RequestQuit() {

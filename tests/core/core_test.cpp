@@ -5,6 +5,8 @@
 #include <fstream>
 #include <random>
 
+#include "content/file.h"
+#include "content/pack.h"
 #include "core/context.h"
 #include "core/core.h"
 #include "core/log.h"
@@ -87,7 +89,7 @@ class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     title = UniqueTitle();
-    game.Write("system/sysconf.ini", "APP_TITLE = \"" + title + "\"\nAPP_SAVEDIR = \"SAVE\"\n");
+    game.Write("system/sysconf.ini", "APP_TITLE = " + title + "\nAPP_SAVEDIR = SAVE\n");
     windows.SetQuietBoxes(true);
     core.SetWindowSystem(&windows);
     core.SetDevices(&devices);
@@ -178,7 +180,7 @@ TEST_F(CoreTest, WorkingDirectoryLengthLimit) {
     fs::path dir = deep(total);
     ASSERT_EQ(dir.string().size() + 1, total);
     fs::create_directories(dir / "system");
-    std::ofstream(dir / "system" / "sysconf.ini") << "APP_TITLE = \"" << title << total << "\"\n";
+    std::ofstream(dir / "system" / "sysconf.ini") << "APP_TITLE = " << title << total << "\n";
     GxHeadlessWindowSystem w;
     w.SetQuietBoxes(true);
     GxCore c;
@@ -478,4 +480,22 @@ TEST_F(CoreTest, ModulesAreCalledInSlotOrderAndResultsCombine) {
   log.clear();
   core.Exit();
   EXPECT_EQ(log, (std::vector<std::string>{"A.OnBeforeTerminate", "B.OnBeforeTerminate", "A.Terminate", "B.Terminate"}));
+}
+
+TEST_F(CoreTest, BootsWithTheSystemConfigurationFromAPack) {
+  tess_test::TempDir packGame;
+  std::string err;
+  std::vector<GxPackInput> in(1);
+  in[0].name = u"system/sysconf.ini";
+  in[0].data = "APP_TITLE = " + title + "Pack\nAPP_SAVEDIR = SAVE\n";
+  GxPackBuildOptions opt;
+  opt.scramble = true;
+  ASSERT_TRUE(GxWritePack((packGame.path() / "syschs.gxp").string(), in, opt, err)) << err;
+  tess_test::ScopedCwd cwd(packGame.path());
+  ASSERT_TRUE(AddPackFile(u"syschs.gxp"));
+  bool ok = Start();
+  ReleasePackFiles();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(GxUtf16ToUtf8(core.GetTitle()), title + "Pack");
+  core.Exit();
 }
