@@ -52,6 +52,11 @@ class Compiler {
            t == QOR_TK_RBRACKET || t == QOR_TK_RPAREN;
   }
 
+  static bool IsBinaryOperator(uint32_t t) {
+    return (t >= QOR_TK_EQ && t <= QOR_TK_MOD) || (t >= QOR_TK_BITAND && t <= QOR_TK_BITXOR) || t == QOR_TK_SHL ||
+           t == QOR_TK_SHR || t == QOR_TK_LAND || t == QOR_TK_LOR;
+  }
+
   // ---- output
   void Op(int32_t code) { m_Out.push_back(GxQorVariable::Opcode(code)); }
   void Op(int32_t code, GxQorVariable operand) {
@@ -273,7 +278,9 @@ class Compiler {
         Advance();
         return Phase_Term();
       default:
-        if (IsTerminator(t)) return true;  // an empty term
+        // an empty term; a binary operator here is reported by its level
+        // as having no term to its left
+        if (IsTerminator(t) || IsBinaryOperator(t)) return true;
         return Error(u"Phase_Term 式として認識できないトークンです");
     }
   }
