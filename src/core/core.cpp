@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/context.h"
+#include "content/db_table.h"
 #include "content/file.h"
 #include "core/log.h"
 #include "platform/clock.h"
@@ -208,7 +209,13 @@ void GxCore::GameInitialize() {
   m_pDevices->ReleaseFonts();
   m_pDevices->CreateFonts();
 
-  // f, g: the script engine and the table files join with their subsystems.
+  // f. the script engine joins with its subsystem.
+
+  // g. the table files; then the key bindings and the system-voice switches
+  m_pTables = std::make_unique<GxDBTables>();
+  m_pTables->LoadAll();
+  m_pUserConfig->BuildKeyBindings(m_pTables->keyMap);
+  m_pUserConfig->ResetSystemVoiceSwitches(m_pTables->voiceVolume);
 
   // h. background job workers
   m_pSharedAsset->StartWorkers(2);
@@ -220,8 +227,9 @@ void GxCore::GameInitialize() {
   RemainderOnSystemReady();
   RemainderBindBuiltins(GxContext().m_pFunctionBinder);
 
-  // k. the player's settings
+  // k. the player's settings (the permanent data joins with the save system)
   m_pUserConfig->Load(this);
+  m_pUserConfig->ApplyKeyBindings();
 
   // l. sound engine
   const int mode = m_pUserConfig->m_SoundEngineMode;
@@ -432,6 +440,7 @@ void GxCore::Exit() {
   // 8. configuration and data objects
   m_pSystemConfig.reset();
   m_pUserConfig.reset();
+  m_pTables.reset();
   // 9. motion projects and image sets join with their subsystem.
   // 10. shared-asset manager
   m_pSharedAsset.reset();

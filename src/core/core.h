@@ -16,6 +16,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 
+struct GxDBTables;
 class GxTaskManage;
 class GxSharedAssetManage;
 class GxUIManage;
@@ -68,6 +69,7 @@ class GxCore {
   GxUIManage* GetUIManage() const { return nullptr; }
   GxSystemConfig* GetSystemConfig() const { return m_pSystemConfig.get(); }
   GxUserConfig* GetUserConfig() const { return m_pUserConfig.get(); }
+  GxDBTables* GetTables() const { return m_pTables.get(); }
   GxUserData* GetUserData() const { return nullptr; }
   GxUserDataPerman* GetUserDataPerman() const { return nullptr; }
   GxSharedAssetManage* GetSharedAssetManage() const { return m_pSharedAsset.get(); }
@@ -136,6 +138,7 @@ class GxCore {
   int m_RenderBank = 0;
   std::unique_ptr<GxSystemConfig> m_pSystemConfig;
   std::unique_ptr<GxUserConfig> m_pUserConfig;
+  std::unique_ptr<GxDBTables> m_pTables;
   std::unique_ptr<GxSharedAssetManage> m_pSharedAsset;
   std::array<GxCoreRemainder*, 3> m_Remainders{};
   GxString m_Title = u"Tessaloom";

@@ -48,6 +48,9 @@ std::string UniqueTitle() {
 struct RecordingDevices : GxCoreDevices {
   std::vector<std::string> calls;
   bool graphicsOk = true;
+  bool screenModeOk = true;
+  std::vector<int> screenModes;
+  bool ChangeScreenMode(int mode) override { screenModes.push_back(mode); return screenModeOk; }
   bool StartGraphics(GxWindowSystem*) override { calls.push_back("StartGraphics"); return graphicsOk; }
   void CreateDefaultShader() override { calls.push_back("CreateDefaultShader"); }
   bool StartInput(GxWindowSystem*) override { calls.push_back("StartInput"); return true; }
@@ -497,5 +500,36 @@ TEST_F(CoreTest, BootsWithTheSystemConfigurationFromAPack) {
   ReleasePackFiles();
   ASSERT_TRUE(ok);
   EXPECT_EQ(GxUtf16ToUtf8(core.GetTitle()), title + "Pack");
+  core.Exit();
+}
+
+TEST_F(CoreTest, PlayerSettingsAreWrittenAtExitAndChooseEngineAndScreenMode) {
+  tess_test::ScopedCwd cwd(game.path());
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(devices.screenModes.empty());
+  core.Exit();
+  ASSERT_TRUE(fs::exists(save.path() / "userconf.dat"));
+
+  // the player chose the ring-buffer engine and full screen, which fails here
+  GxUserConfig uc;
+  ASSERT_TRUE(uc.LoadFromFile(save.wstr() + u"/userconf.dat", nullptr));
+  uc.m_SoundEngineMode = 1;
+  uc.m_ScreenMode = 1;
+  ASSERT_TRUE(uc.SaveToFile(save.wstr() + u"/userconf.dat", nullptr));
+  devices.screenModeOk = false;
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(devices.screenModes, std::vector<int>{2});
+  EXPECT_EQ(core.GetUserConfig()->m_ScreenMode, 0);
+  EXPECT_EQ(core.GetUserConfig()->m_SoundEngineMode, 1);
+  EXPECT_FALSE(core.GetSystemConfig()->IsSoundEngineXAudio2());
+  EXPECT_EQ(tess_test::ReadUtf16File(save.path() / "device.log"), "サウンドエンジンにDirectSoundが選択されました\n");
+  core.Exit();
+}
+
+TEST_F(CoreTest, TablesAreLoadedAtStartUp) {
+  game.Write("data/db_voicevolume.txt", "");
+  tess_test::ScopedCwd cwd(game.path());
+  ASSERT_TRUE(Start());
+  ASSERT_NE(core.GetTables(), nullptr);
   core.Exit();
 }
