@@ -101,7 +101,6 @@ void GxKeyBindings::Apply(GxActionMap& map, GxInputDeviceState& pad1) const {
         LogError(u"Error/GxInput キーに割り当てられる動作が多すぎます(%d)\n", code);
     }
   }
-  map.ClearStickAssignments();
   map.AssignStick(0, padStick >= 0 ? kInputSetPad1 : -1, padStick);
   pad1.padType = padType == 1 ? 1 : 0;
 }

@@ -76,6 +76,7 @@ struct GxKeyBindings {
   int Build(const std::vector<GxKeyMapEntry>& rows);
   // Rebuild the input layer's key map from these bindings: cleared, every
   // non-zero code bound to its action, pad type set on pad 1's set and
-  // action stick 0 assigned to pad 1's configured stick.
+  // action stick 0 assigned to pad 1's configured stick (the other stick
+  // assignments are left alone).
   void Apply(GxActionMap& map, GxInputDeviceState& pad1) const;
 };

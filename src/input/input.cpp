@@ -382,6 +382,7 @@ void GxInput::ReadPad(int slot) {
 }
 
 void GxInput::Update() {
+  EnsureKeyMap();  // bindings and pad settings registered since the last update
   if (m_SdlJoystick) SDL_JoystickUpdate();
   for (auto& s : m_Sets) s.BeginFrame();
   if (m_Acquired) {
@@ -392,7 +393,6 @@ void GxInput::Update() {
     m_MouseDx = m_MouseDy = m_Wheel = 0;
   }
   for (auto& s : m_Sets) s.FinishFrame();
-  EnsureKeyMap();
   const GxInputDeviceState* sets[kInputDeviceSets] = {&m_Sets[0], &m_Sets[1], &m_Sets[2], &m_Sets[3]};
   m_Map.Evaluate(sets, m_Action);
 }

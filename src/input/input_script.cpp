@@ -273,6 +273,8 @@ void GxInputScriptPlayer::MoveTo(int lx, int ly) {
   int w = 0, h = 0;
   m_pWindows->GetClientSize(w, h);
   const int cx = ToClient(lx, w, kLogicalW), cy = ToClient(ly, h, kLogicalH);
+  if (m_HasPosition && cx == m_ClientX && cy == m_ClientY) return;  // already there
+  m_HasPosition = true;
   if (SDL_Window* win = SdlWindowOf(m_pWindows)) {
     // a warp moves SDL's pointer and queues the motion event like a real move
     SDL_WarpMouseInWindow(win, cx, cy);

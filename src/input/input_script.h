@@ -98,5 +98,6 @@ class GxInputScriptPlayer {
   size_t m_Next = 0;
   std::function<void(const GxString&)> m_Screenshot;
   int m_ClientX = 0, m_ClientY = 0;  // last pointer position (client)
+  bool m_HasPosition = false;
   uint32_t m_Buttons = 0;            // bit n-1 = button n held
 };
