@@ -37,9 +37,34 @@ char16_t UpperChar(char16_t c) {
 
 }  // namespace
 
+namespace {
+
+// The mask repeats every 256 * 23 bytes; one period is precomputed (twice,
+// so that any run of up to one period is contiguous in the table).
+constexpr uint32_t kMaskPeriod = 256 * 23;
+
+const uint8_t* MaskTable() {
+  static const auto* table = [] {
+    auto* t = new uint8_t[kMaskPeriod * 2];
+    for (uint32_t p = 0; p < kMaskPeriod * 2; ++p)
+      t[p] = static_cast<uint8_t>(p & 0xFF) ^ kScrambleTable[p % 23];
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 void GxPackScramble(uint8_t* bytes, uint32_t count, uint64_t pos) {
-  for (uint32_t i = 0; i < count; ++i, ++pos)
-    bytes[i] ^= static_cast<uint8_t>(pos & 0xFF) ^ kScrambleTable[pos % 23];
+  const uint8_t* mask = MaskTable();
+  uint32_t phase = static_cast<uint32_t>(pos % kMaskPeriod);
+  while (count > 0) {
+    uint32_t n = count < kMaskPeriod ? count : kMaskPeriod;
+    const uint8_t* m = mask + phase;
+    for (uint32_t i = 0; i < n; ++i) bytes[i] ^= m[i];
+    bytes += n;
+    count -= n;
+  }
 }
 
 GxString GxPackUpper(GxStringView s) {

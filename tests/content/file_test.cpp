@@ -254,3 +254,25 @@ TEST(FileCache, EvictsLeastRecentlyUsedUntilAQuarterIsFree) {
   EXPECT_EQ(cache.GetTotal(), 0u);
   GxSetClock(nullptr);
 }
+
+TEST(PackScramble, PiecewiseEqualsWholeAndIsItsOwnInverse) {
+  std::string data = Pattern(20000, 3);
+  std::string whole = data;
+  GxPackScramble(reinterpret_cast<uint8_t*>(whole.data()), static_cast<uint32_t>(whole.size()), 7);
+  EXPECT_NE(whole, data);
+  for (uint32_t cut : {1u, 255u, 5887u, 5888u, 5889u, 12000u}) {
+    std::string parts = data;
+    auto* p = reinterpret_cast<uint8_t*>(parts.data());
+    GxPackScramble(p, cut, 7);
+    GxPackScramble(p + cut, static_cast<uint32_t>(parts.size()) - cut, 7 + cut);
+    EXPECT_EQ(parts, whole) << cut;
+  }
+  // Position 5888 (= 256 * 23) masks like position 0; 1 differs.
+  uint8_t a[2] = {0, 0}, b[2] = {0, 0};
+  GxPackScramble(a, 2, 0);
+  GxPackScramble(b, 2, 5888);
+  EXPECT_EQ(a[0], b[0]);
+  EXPECT_EQ(a[1], b[1]);
+  GxPackScramble(reinterpret_cast<uint8_t*>(whole.data()), static_cast<uint32_t>(whole.size()), 7);
+  EXPECT_EQ(whole, data);
+}
