@@ -690,6 +690,33 @@ void GxQueueFansGL(uint32_t tex, const GxVertex2D* v, size_t fanCount) {
   }
 }
 
+bool GxDrawFansWithProgram(uint32_t program, GxTextureBase* texture, const GxVertex2D* v, size_t fans) {
+  Device& d = D();
+  if (!d.context || !program || fans == 0) return false;
+  FlushBatch();
+  gGL.BindFramebuffer(GL_FRAMEBUFFER, d.drawFbo);
+  gGL.UseProgram(d.program);  // the cached states live partly in the 2D program
+  if (d.statesDirty) ApplyStates();
+  if (d.viewportDirty) ApplyViewport();
+  gGL.UseProgram(program);
+  const GLint inv = gGL.GetUniformLocation(program, "gxInvTargetSize");
+  if (inv >= 0) gGL.Uniform2f(inv, d.targetWidth ? 2.0f / d.targetWidth : 0.0f, d.targetHeight ? 2.0f / d.targetHeight : 0.0f);
+  const GLint tex = gGL.GetUniformLocation(program, "gxTexture0");
+  if (tex >= 0) gGL.Uniform1i(tex, 0);
+  gGL.ActiveTexture(GL_TEXTURE0);
+  if (texture) texture->PrepareDraw();
+  gGL.BindTexture(GL_TEXTURE_2D, texture ? texture->GetGLTexture() : 0);
+  gGL.BindSampler(0, d.sampler);
+  gGL.BindVertexArray(d.vao);
+  gGL.BindBuffer(GL_ARRAY_BUFFER, d.vbo);
+  gGL.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fans * 4 * sizeof(GxVertex2D)), v, GL_STREAM_DRAW);
+  gGL.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(std::min(fans, kMaxFans) * 6), GL_UNSIGNED_SHORT, nullptr);
+  ++d.drawCalls;
+  gGL.UseProgram(d.program);
+  d.batchTexture = ~0u;  // rebind on the next batch
+  return true;
+}
+
 // ---- GxGraphics ---------------------------------------------------------------------
 
 GxGraphicsParam& GxGraphics::Param() { return P(); }

@@ -1,1 +1,331 @@
+// Characters: bitmap fonts from grids and ".fmp" files, glyph maps with their
+// pages, metrics and fallback faces, text textures, and text on screen.
 #include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/log.h"
+#include "gfx_test_env.h"
+#include "graphics/draw2d.h"
+#include "graphics/font.h"
+#include "graphics/image.h"
+#include "platform/freetype/glyph_raster.h"
+#include "test_support.h"
+
+using namespace gfx_test;
+
+namespace {
+
+struct Folder {
+  Folder() : cwd(dir.path()) {}
+  void Png(const std::string& name, uint32_t w, uint32_t h, uint32_t (*f)(uint32_t, uint32_t)) const {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) px[y * w + x] = f(x, y);
+    ASSERT_TRUE(PngWriteFile(GxUtf8ToUtf16((dir.path() / name).string()), w, h, px.data()));
+  }
+  tess_test::TempDir dir;
+  tess_test::ScopedCwd cwd;
+};
+
+// Cell colours of a grid font picture: one solid colour per 8 x 16 cell.
+uint32_t CellColour(uint32_t x, uint32_t y) { return 0xFF000000u | ((x / 8) * 40 + 20) << 16 | ((y / 16) * 60 + 30) << 8 | 0x80; }
+
+// Ink (non-background pixels) inside a box of the back buffer.
+int Ink(const Picture& p, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min<int>(p.h, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min<int>(p.w, x1); ++x) n += (p.at(x, y) & 0xFFFFFF) != 0;
+  return n;
+}
+
+// Compares with a checked-in picture: at most 0.5% of pixels may differ by
+// more than 24 in any channel.
+void ExpectLikeGolden(const Picture& p, int x0, int y0, int w, int h, const std::string& name) {
+  std::vector<uint32_t> crop(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) crop[y * w + x] = p.at(x0 + x, y0 + y) | 0xFF000000u;
+  Picture c{crop, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+  Save(c, name);
+  const auto golden = tess_test::SourceDir() / "tests/graphics/golden" / name;
+  std::string bytes = tess_test::ReadFile(golden);
+  std::vector<uint32_t> g;
+  uint32_t gw = 0, gh = 0;
+  ASSERT_TRUE(PngDecodeMemory(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()), g,
+                              gw, gh)) << "missing golden picture " << golden;
+  ASSERT_EQ(gw, static_cast<uint32_t>(w));
+  ASSERT_EQ(gh, static_cast<uint32_t>(h));
+  int bad = 0;
+  for (size_t i = 0; i < g.size(); ++i)
+    for (int s = 0; s < 24; s += 8)
+      if (std::abs(static_cast<int>((g[i] >> s) & 0xFF) - static_cast<int>((crop[i] >> s) & 0xFF)) > 24) {
+        ++bad;
+        break;
+      }
+  EXPECT_LE(bad, static_cast<int>(g.size() / 200)) << name << ": " << bad << " pixels differ";
+}
+
+std::string Le32(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+std::string Le16(uint16_t v) { return std::string{char(v), char(v >> 8)}; }
+
+}  // namespace
+
+TEST(Font, GridFontRangeAdvancesAndStretchedPicture) {
+  Folder f;
+  f.Png("FONT8NUM.png", 56, 64, CellColour);  // 7 columns, codes 32-57; not a power of two
+  GxFontData font;
+  ASSERT_TRUE(font.CreateFromGrid(u"FONT8NUM", u"FONT8NUM.png", 32, 57, 8, 16, 7));
+  EXPECT_FALSE(font.HasGlyph(58));
+  EXPECT_EQ(font.GetAdvance(58), 8u);
+  EXPECT_TRUE(font.HasGlyph(57));
+  GxGfxFRect uv;
+  EXPECT_FALSE(font.GetGlyphUV(uv, 58));
+  EXPECT_EQ(uv.right, 0.0f);
+  GxGfxRect r;
+  ASSERT_TRUE(font.GetGlyphRect(r, 41));  // index 9: column 2, row 1
+  EXPECT_EQ(r.left, 16);
+  EXPECT_EQ(r.top, 16);
+  EXPECT_EQ(font.GetTextWidth(u"12:"), 24u);
+  EXPECT_EQ(font.GetTexture()->GetWidth(), 64u);
+  // the picture was stretched over the texture, and the glyphs still show
+  // their own cells
+  Fresh();
+  GxDraw2D::DrawFontText(u"!)", &font, 200, 100, GxGfxVec2{1, 1}, GxGfxVec3{}, GxGfxVec2{}, 0xFFFFFFFFu, 0, 1);
+  Picture p = Read();
+  const uint32_t bang = p.at(204, 108), paren = p.at(212, 108);
+  EXPECT_NEAR(static_cast<int>((bang >> 16) & 0xFF), (1 * 40 + 20), 8);  // '!' = index 1, column 1
+  EXPECT_NEAR(static_cast<int>((paren >> 16) & 0xFF), (2 * 40 + 20), 8);  // ')' = index 9, column 2
+  EXPECT_NEAR(static_cast<int>((paren >> 8) & 0xFF), (1 * 60 + 30), 8);   // row 1
+}
+
+TEST(Font, FmpFontDrawsItsGlyphRectangles) {
+  Folder f;
+  f.Png("fmp.png", 32, 16, [](uint32_t x, uint32_t) {
+    return x < 8 ? 0xFFFF0000u : x < 18 ? 0xFF00FF00u : x < 24 ? 0xFF0000FFu : 0xFFFFFFFFu;
+  });
+  std::string fmp(16, '\0');
+  fmp += Le32('A') + Le32('C') + std::string(16, '\0') + Le32(10) + Le32(12) + Le32(0) + Le32(32) + Le32(16) + Le32(0);
+  std::u16string name = u"TESTFONT";
+  for (int i = 0; i < 15; ++i) fmp += Le16(i < static_cast<int>(name.size()) ? name[i] : 0);
+  fmp += Le16(0);
+  fmp += Le16(0) + Le16(0) + Le16(8) + Le16(0);    // A
+  fmp += Le16(8) + Le16(0) + Le16(10) + Le16(0);   // B
+  fmp += Le16(18) + Le16(0) + Le16(6) + Le16(0);   // C
+  f.dir.Write("test.fmp", fmp);
+  f.dir.Write("short.fmp", fmp.substr(0, 100));
+  GxFontData font;
+  ASSERT_TRUE(font.CreateFromFile(u"test.fmp", u"fmp.png"));
+  EXPECT_EQ(font.GetCellHeight(), 12u);
+  EXPECT_EQ(font.GetTextWidth(u"ABCD"), 8u + 10 + 6 + 10);
+  EXPECT_EQ(std::u16string(font.GetHeader().m_Name, 8), u"TESTFONT");
+  Fresh();
+  GxDraw2D::DrawFontText(u"CAB", &font, 10, 10, GxGfxVec2{1, 1}, GxGfxVec3{}, GxGfxVec2{}, 0xFFFFFFFFu, 0, 1);
+  GxDraw2D::DrawFontText(u"", &font, 10, 40, GxGfxVec2{1, 1}, GxGfxVec3{}, GxGfxVec2{}, 0xFFFFFFFFu, 0, 1);
+  Picture p = Read();
+  Save(p, "fmp_text.png");
+  for (int y = 10; y < 22; ++y) {
+    EXPECT_EQ(p.at(10, y), 0xFF0000FFu);  // C: 6 wide
+    EXPECT_EQ(p.at(15, y), 0xFF0000FFu);
+    EXPECT_EQ(p.at(16, y), 0xFFFF0000u);  // A: 8 wide
+    EXPECT_EQ(p.at(23, y), 0xFFFF0000u);
+    EXPECT_EQ(p.at(24, y), 0xFF00FF00u);  // B: 10 wide
+    EXPECT_EQ(p.at(33, y), 0xFF00FF00u);
+    EXPECT_EQ(p.at(34, y) & 0xFFFFFF, 0u);
+  }
+  EXPECT_EQ(p.at(10, 22) & 0xFFFFFF, 0u);  // cell height 12
+  EXPECT_EQ(Ink(p, 0, 30, 100, 60), 0);    // the empty text drew nothing
+
+  tess_test::TempDir logs;
+  SetErrorLogPath(GxUtf8ToUtf16((logs.path() / "error.log").string()));
+  GxFontData broken;
+  EXPECT_FALSE(broken.CreateFromFile(u"short.fmp", u"fmp.png"));
+  EXPECT_FALSE(broken.CreateFromFile(u"test.fmp", u"nothere.png"));
+  SetErrorLogPath(u"");
+  const std::string err = tess_test::ReadUtf16File(logs.path() / "error.log");
+  EXPECT_NE(err.find("Error/GxFontData CreateFromFile Failed(Name:\"short.fmp\")"), std::string::npos);
+  EXPECT_NE(err.find("Error/GxFontData CreateFromFile Failed(Name:\"test.fmp\")"), std::string::npos);
+}
+
+TEST(Font, LevelTableAndHalfWidthClasses) {
+  EXPECT_EQ(GxGlyphLevelAlpha(0), 0);
+  EXPECT_EQ(GxGlyphLevelAlpha(1), 4);
+  EXPECT_EQ(GxGlyphLevelAlpha(26), 127);
+  EXPECT_EQ(GxGlyphLevelAlpha(52), 255);
+  EXPECT_EQ(GxGlyphLevelAlpha(64), 255);
+  struct Case {
+    char16_t c;
+    bool half;
+  } const cases[] = {{u'A', true}, {u' ', true}, {u'é', true}, {u'ｱ', true}, {u'ﾟ', true},
+                     {u'あ', false}, {u'漢', false}, {u'、', false}, {u'Ａ', false}, {0x3000, false}};
+  for (const auto& c : cases) EXPECT_EQ(GxIsHalfWidthChar(c.c), c.half) << static_cast<int>(c.c);
+}
+
+TEST(Font, GlyphMapPagesAndPrivateUseCells) {
+  GxGDIFontMap small, large;
+  ASSERT_TRUE(small.Create(17));
+  ASSERT_TRUE(large.Create(18));
+  EXPECT_EQ(small.GetFaceName(), u"IPAGothic");
+  GxGlyphRecord a = small.GetGlyph(u'A');
+  GxGlyphRecord b = large.GetGlyph(u'漢');
+  ASSERT_NE(a.m_pTexture, nullptr);
+  ASSERT_NE(b.m_pTexture, nullptr);
+  EXPECT_EQ(a.m_pTexture->GetWidth(), 256u);
+  EXPECT_EQ(b.m_pTexture->GetWidth(), 512u);
+  EXPECT_EQ(a.kind, 1);
+  EXPECT_EQ(a.height, 17);
+  EXPECT_EQ(small.GetGlyph(u'A').x, a.x);  // cached
+  EXPECT_EQ(small.GetGlyphCount(), 1u);
+  EXPECT_EQ(small.GetGlyph(u'\n').kind, 0);
+  EXPECT_EQ(small.GetGlyph(0x85).kind, 0);
+  // a page fills up line by line before the next one is made
+  for (char16_t c = 0x4E00; c < 0x4E00 + 300; ++c) small.GetGlyph(c);
+  EXPECT_EQ(small.GetPageCount(), 2u);  // 15 lines of 15 glyphs a page
+
+  GxTexture icons;
+  ASSERT_TRUE(icons.CreateTexture(u"icons", 384, 96, 0, 1));
+  GxGDIFontMap map;
+  ASSERT_TRUE(map.Create(24));
+  EXPECT_EQ(map.GetGlyph(0xE005).kind, 0);  // no picture yet
+  map.SetPrivateImage(&icons, 16);
+  GxGlyphRecord e = map.GetGlyph(0xE005);
+  EXPECT_EQ(e.kind, 2);
+  EXPECT_EQ(e.x, 120);
+  EXPECT_EQ(e.y, 0);
+  EXPECT_EQ(e.width, 24);
+  EXPECT_FLOAT_EQ(e.left, 120.0f / 512);
+  EXPECT_EQ(map.GetGlyph(0xE011).y, 24);
+  map.Release();
+  icons.ReleaseAll();
+}
+
+TEST(Font, GlyphMetricsFollowTheCellOfTheSize) {
+  auto font = GxOpenGlyphFont("IPAGothic", 32);
+  ASSERT_NE(font, nullptr);
+  EXPECT_FALSE(font->GetFacePath().empty());
+  EXPECT_EQ(font->GetAscent() + font->GetDescent(), 32);
+  GxGlyphBitmap g;
+  ASSERT_TRUE(font->RenderGlyph(U'口', g));
+  EXPECT_GT(g.blackBoxX, 20u);
+  EXPECT_LE(g.blackBoxX, 32u);
+  EXPECT_EQ(g.pitch % 4, 0u);
+  EXPECT_EQ(*std::max_element(g.levels.begin(), g.levels.end()), 64);
+  EXPECT_GT(g.originY, 20);
+  EXPECT_LE(g.originY, font->GetAscent());
+  // the em is a little smaller than the cell, as with a font made by height
+  EXPECT_GE(g.advance, 28);
+  EXPECT_LE(g.advance, 32);
+  const int32_t full = g.advance;
+  ASSERT_TRUE(font->RenderGlyph(U'A', g));
+  EXPECT_EQ(g.advance * 2, full);
+  // a character IPAGothic lacks comes from another face, not a blank
+  ASSERT_TRUE(font->RenderGlyph(U'\u05D0', g));
+  EXPECT_GT(g.blackBoxX, 0u);
+  EXPECT_FALSE(font->RenderGlyph(U'\u0E01', g));  // no face has Thai here
+  // Windows face names reach the Japanese face
+  auto mapped = GxOpenGlyphFont("ＭＳ ゴシック", 16);
+  ASSERT_NE(mapped, nullptr);
+  EXPECT_EQ(mapped->GetFacePath(), font->GetFacePath());
+}
+
+TEST(Font, GlyphTextOnScreen) {
+  GxGDIFontMap map;
+  ASSERT_TRUE(map.Create(24));
+  Fresh();
+  const GxString text = u"漢字かなカナ、。ABC gy\nＡ１！ｱｲ";
+  GxDraw2D::DrawGlyphText(&map, text, 20, 30, GxGfxVec2{1, 1}, 0xFFFFFFFFu, 0, 2);
+  GxDraw2D::DrawGlyphText(&map, u"", 20, 200, GxGfxVec2{1, 1}, 0xFFFFFFFFu, 0, 2);
+  Picture p = Read();
+  // pen positions: full-width 24, half-width 12; the line feed goes 24 down
+  int x = 20;
+  for (char16_t c : GxString(u"漢字かなカナ、。ABC gy")) {
+    const int adv = GxIsHalfWidthChar(c) ? 12 : 24;
+    const int ink = Ink(p, x, 30, x + adv, 54);
+    if (c == u' ') EXPECT_EQ(ink, 0);
+    else EXPECT_GT(ink, 4) << "no ink for " << static_cast<int>(c);
+    x += adv;
+  }
+  EXPECT_EQ(Ink(p, x, 30, x + 200, 54), 0);
+  EXPECT_GT(Ink(p, 20, 54, 44, 78), 4);      // Ａ on the second line
+  EXPECT_GT(Ink(p, 92, 54, 104, 78), 4);     // ｱ: half-width
+  EXPECT_EQ(Ink(p, 0, 190, 300, 240), 0);    // the empty text
+  // punctuation sits low in its cell, "g" and "y" descend below the baseline
+  EXPECT_EQ(Ink(p, 20 + 6 * 24, 30, 20 + 7 * 24, 40), 0);
+  ExpectLikeGolden(p, 0, 20, 400, 64, "glyph_text.png");
+}
+
+TEST(Font, GlyphTextInRectangleBreaksAndCentres) {
+  GxGDIFontMap map;
+  ASSERT_TRUE(map.Create(16));
+  Fresh();
+  GxGfxRect box{100, 100, 180, 200};  // 80 wide: four full-width characters reach it
+  GxGfxRect used = GxDraw2D::DrawGlyphTextInRect(&map, u"ああああああ", box, 0xFFFFFFFFu, 0, 2, u'\n',
+                                                 TEXTALIGN_LEFT);
+  EXPECT_EQ(used.top, 100);
+  EXPECT_EQ(used.bottom, 132);  // two lines: 64 + 16 reaches 80 after four characters
+  EXPECT_EQ(used.right, 164);
+  GxGfxRect centred = GxDraw2D::DrawGlyphTextInRect(&map, u"AB\nあ", GxGfxRect{300, 100, 400, 200}, 0xFFFFFFFFu, 0,
+                                                    2, u'\n', TEXTALIGN_CENTER_VCENTER);
+  EXPECT_EQ(centred.top, 134);
+  EXPECT_EQ(centred.bottom, 166);
+  EXPECT_EQ(centred.left, 342);  // "AB" and "あ" are both 16 wide
+  EXPECT_EQ(centred.right, 358);
+  Picture p = Read();
+  EXPECT_GT(Ink(p, 342, 134, 358, 150), 4);
+  EXPECT_GT(Ink(p, 342, 150, 358, 166), 4);
+}
+
+TEST(Font, TextTextureDrawsCapsSizeAndWraps) {
+  GxTextureText a, b, w;
+  ASSERT_TRUE(a.CreateTexture(u"text_a", 128, 128, GXFMT_A8R8G8B8, 1));
+  ASSERT_TRUE(b.CreateTexture(u"text_b", 128, 128, GXFMT_A8R8G8B8, 1));
+  ASSERT_TRUE(w.CreateTexture(u"text_w", 128, 128, GXFMT_A8R8G8B8, 1));
+  a.SetFaceName(u"IPAGothic");
+  b.SetFaceName(u"IPAGothic");
+  int32_t ax = 0, ay = 0, bx = 0, by = 0;
+  ASSERT_TRUE(a.DrawText(u"W字", 0, 0, 80, 0xFF00FF00u, &ax, &ay));
+  ASSERT_TRUE(b.DrawText(u"W字", 0, 0, 64, 0xFF00FF00u, &bx, &by));
+  EXPECT_EQ(ax, 32 + 64);
+  EXPECT_EQ(ax, bx);
+  uint8_t *pa = nullptr, *pb = nullptr;
+  uint32_t pitch = 0;
+  ASSERT_TRUE(a.LockRect(nullptr, &pa, &pitch, nullptr, nullptr, nullptr, true));
+  ASSERT_TRUE(b.LockRect(nullptr, &pb, nullptr, nullptr, nullptr, nullptr, true));
+  EXPECT_EQ(std::memcmp(pa, pb, pitch * 128), 0);
+  int opaque = 0;
+  for (uint32_t i = 0; i < 128 * 128; ++i) {
+    uint32_t v;
+    std::memcpy(&v, pa + i * 4, 4);
+    if ((v >> 24) == 255) {
+      ++opaque;
+      EXPECT_EQ(v & 0xFFFFFF, 0x00FF00u);
+    }
+  }
+  EXPECT_GT(opaque, 50);
+  a.UnlockRect();
+  b.UnlockRect();
+  int32_t wx = 0, wy = 0;
+  ASSERT_TRUE(w.DrawTextWrap(u"AB|CD", 4, 2, 4, 16, 40, 0xFFFFFFFFu, 1, 3, &wx, &wy, u'|'));
+  EXPECT_EQ(wy, 2 + 16 + 3);
+  EXPECT_EQ(wx, 4 + 2 * (1 + 8));
+  ASSERT_TRUE(w.DrawTextWrap(u"ああああ", 0, 60, 0, 16, 4, 0xFFFFFFFFu, 0, 0, &wx, &wy, u'|'));
+  EXPECT_EQ(wy, 60 + 16);  // the column limit starts a new line before the third
+  EXPECT_EQ(wx, 32);
+  a.ReleaseAll();
+  b.ReleaseAll();
+  w.ReleaseAll();
+}
+
+TEST(Font, TextExStepsCharacterByCharacter) {
+  GxTextureTextEx t;
+  ASSERT_TRUE(t.CreateTexture(u"text_ex", 256, 64, GXFMT_A8R8G8B8, 1));
+  t.SetText(u"AあB");
+  t.SetAdvanceSource(GxTextureTextEx::ADVANCE_GDI, 20);
+  std::vector<int> xs;
+  t.SetCallback([&](GxTextureTextEx&, char16_t, int32_t x, int32_t) { xs.push_back(x); });
+  EXPECT_EQ(t.Step(2), 2);
+  EXPECT_EQ(t.Step(5), 1);
+  EXPECT_EQ(t.Step(1), 0);
+  EXPECT_EQ(xs, (std::vector<int>{0, 10, 30}));
+  EXPECT_EQ(t.GetPosX(), 40);
+  t.ReleaseAll();
+}
