@@ -1,4 +1,5 @@
 // The text form of content streams.
+#include <charconv>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdlib>
@@ -419,44 +420,75 @@ void AppendF(std::string& s, const char* fmt, ...) {
   s.resize(old + static_cast<size_t>(n));
 }
 
+// "%f" of the value: fixed notation with six decimals, correctly rounded
+// like the C library (to_chars is exact, so both print the same digits).
+void AppendFixed(std::string& s, double v) {
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  if (r.ec == std::errc()) {
+    s.append(buf, static_cast<size_t>(r.ptr - buf));
+  } else {
+    AppendF(s, "%f", v);
+  }
+}
+
+template <typename T>
+void AppendInt(std::string& s, T v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, static_cast<size_t>(r.ptr - buf));
+}
+
 void Begin(std::string& s, int code, const char* name) {
+  static const char kHex[] = "0123456789abcdef";
   s.clear();
-  AppendF(s, "%02x\t%s", code, name ? name : "");
+  s.push_back(kHex[(code >> 4) & 15]);
+  s.push_back(kHex[code & 15]);
+  s.push_back('\t');
+  if (name) s.append(name);
 }
 
 }  // namespace
 
 bool GxContentTextWriter::Floats(int code, const char* name, const float* f, size_t n) {
   Begin(m_Line, code, name);
-  for (size_t i = 0; i < n; ++i) AppendF(m_Line, "\t%f", static_cast<double>(f[i]));
+  for (size_t i = 0; i < n; ++i) {
+    m_Line.push_back('\t');
+    AppendFixed(m_Line, f[i]);
+  }
   m_Line.push_back('\n');
   return Line(m_Line);
 }
 
 bool GxContentTextWriter::Ints(int code, const char* name, const int32_t* v, size_t n) {
   Begin(m_Line, code, name);
-  for (size_t i = 0; i < n; ++i) AppendF(m_Line, "\t%d", v[i]);
+  for (size_t i = 0; i < n; ++i) {
+    m_Line.push_back('\t');
+    AppendInt(m_Line, v[i]);
+  }
   m_Line.push_back('\n');
   return Line(m_Line);
 }
 
-#define TESS_TEXT_W(T, CODE, FMT, CAST)                         \
+#define TESS_TEXT_W(T, CODE, APPEND, CAST)                      \
   bool GxContentTextWriter::Write(const char* name, T v) {      \
     Begin(m_Line, CODE, name);                                  \
-    AppendF(m_Line, "\t" FMT "\n", static_cast<CAST>(v));       \
+    m_Line.push_back('\t');                                     \
+    APPEND(m_Line, static_cast<CAST>(v));                       \
+    m_Line.push_back('\n');                                     \
     return Line(m_Line);                                        \
   }
-TESS_TEXT_W(GxS8, VALTYPE_GxS8, "%d", int)
-TESS_TEXT_W(GxU8, VALTYPE_GxU8, "%u", unsigned)
-TESS_TEXT_W(GxS16, VALTYPE_GxS16, "%d", int)
-TESS_TEXT_W(GxU16, VALTYPE_GxU16, "%u", unsigned)
-TESS_TEXT_W(GxS32, VALTYPE_GxS32, "%d", int)
-TESS_TEXT_W(GxU32, VALTYPE_GxU32, "%u", unsigned)
-TESS_TEXT_W(GxS64, VALTYPE_GxS64, "%lld", long long)
-TESS_TEXT_W(GxU64, VALTYPE_GxU64, "%llu", unsigned long long)
-TESS_TEXT_W(GxF32, VALTYPE_GxF32, "%f", double)
-TESS_TEXT_W(GxF64, VALTYPE_GxF64, "%f", double)
-TESS_TEXT_W(GxBool, VALTYPE_GxBool, "%u", unsigned)
+TESS_TEXT_W(GxS8, VALTYPE_GxS8, AppendInt, int)
+TESS_TEXT_W(GxU8, VALTYPE_GxU8, AppendInt, unsigned)
+TESS_TEXT_W(GxS16, VALTYPE_GxS16, AppendInt, int)
+TESS_TEXT_W(GxU16, VALTYPE_GxU16, AppendInt, unsigned)
+TESS_TEXT_W(GxS32, VALTYPE_GxS32, AppendInt, int)
+TESS_TEXT_W(GxU32, VALTYPE_GxU32, AppendInt, unsigned)
+TESS_TEXT_W(GxS64, VALTYPE_GxS64, AppendInt, long long)
+TESS_TEXT_W(GxU64, VALTYPE_GxU64, AppendInt, unsigned long long)
+TESS_TEXT_W(GxF32, VALTYPE_GxF32, AppendFixed, double)
+TESS_TEXT_W(GxF64, VALTYPE_GxF64, AppendFixed, double)
+TESS_TEXT_W(GxBool, VALTYPE_GxBool, AppendInt, unsigned)
 #undef TESS_TEXT_W
 
 bool GxContentTextWriter::Write(const char* name, const GxBit32& v) {

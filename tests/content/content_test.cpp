@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 
 #include "content/content.h"
 #include "content/content_copy.h"
@@ -595,4 +597,36 @@ TEST(BinBuffer, AllocateRefCountAndRelease) {
   EXPECT_EQ(b.GetData(), nullptr);
   b.Release();  // nothing at count 0
   EXPECT_EQ(b.GetRefCount(), 0);
+}
+
+TEST(ContentText, NumbersPrintLikeTheCLibrary) {
+  std::vector<double> values = {0.0, -0.0, 1.5, -2.25, 0.1, 1e-7, 5e-7, 4.9999995e-7, 123456789.123456789,
+                                1e30, -3.4028234663852886e38, 1.7976931348623157e308, 4.9e-324,
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::nan("")};
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 2000; ++i) {
+    uint64_t bits = rng();
+    double d;
+    std::memcpy(&d, &bits, 8);
+    values.push_back(d);
+    values.push_back(static_cast<double>(static_cast<float>(rng() % 2000000) / 997.0f));
+  }
+  for (double v : values) {
+    GxMemoryStream ms;
+    GxContentTextWriter w(ms.File());
+    w.Write("d", v);
+    w.Write("f", static_cast<float>(v));
+    char expect[800];
+    std::snprintf(expect, sizeof expect, "0a\td\t%f\n09\tf\t%f\n", v, static_cast<double>(static_cast<float>(v)));
+    ASSERT_EQ(ms.Str(), expect);
+  }
+  GxMemoryStream ms;
+  GxContentTextWriter w(ms.File());
+  w.Write("a", GxS64(INT64_MIN));
+  w.Write("b", GxU64(UINT64_MAX));
+  w.Write("c", GxS8(-128));
+  w.Write("d", GxU16(65535));
+  w.Write("e", true);
+  EXPECT_EQ(ms.Str(), "07\ta\t-9223372036854775808\n08\tb\t18446744073709551615\n01\tc\t-128\n04\td\t65535\n0b\te\t1\n");
 }
