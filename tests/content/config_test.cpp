@@ -254,3 +254,30 @@ TEST(UserConfig, KeyBindingsAndSystemVoiceSwitches) {
   EXPECT_TRUE(c.m_SystemVoice_Activated[2]);
   EXPECT_FALSE(c.m_SystemVoice_Activated[3]);  // beyond the highest ID
 }
+
+TEST(SystemConfig, BootsFromPacksAlone) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  ReleasePackFiles();
+  std::string err;
+  ASSERT_TRUE(GxWritePack("syschs.gxp", {{u"system/sysconf.ini", "", "APP_TITLE=Packed\nPACK_FILE_00=game.gxp\n", 0}},
+                          {true, false}, err));
+  std::vector<GxPackInput> tables;
+  for (const char16_t* f : {kDBKeyMapFile, kDBAvgCharFile, kDBBGMModeFile, kDBCGModeFile, kDBRPModeFile,
+                            kDBUIModuleFile, kDBUILayoutFile, kDBVoiceVolumeFile, kDBSystemVoiceFile})
+    tables.push_back({f, "", "0\tname0\n*\tname1\n", 0});
+  ASSERT_TRUE(GxWritePack("game.gxp", tables, {true, true}, err));
+  LogCapture log;
+  ASSERT_TRUE(AddPackFile(u"syschs.gxp"));
+  GxSystemConfig c;
+  ASSERT_TRUE(c.LoadSystemIni());
+  EXPECT_EQ(c.GetAppTitle(), u"Packed");
+  GxDBTables db;
+  EXPECT_EQ(db.LoadAll(), 0);
+  EXPECT_EQ(db.keyMap.FindID(u"name1", -1), 1);
+  EXPECT_EQ(db.avgChar.GetRow(1)->m_CharName, u"name1");
+  EXPECT_EQ(db.cgMode2.GetHighestID(), 1);
+  EXPECT_EQ(db.systemVoice.GetRow(0)->m_Comment, u"name0");
+  EXPECT_TRUE(log.lines.empty()) << log.All();
+  ReleasePackFiles();
+}
