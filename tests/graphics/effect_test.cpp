@@ -1,1 +1,230 @@
+// Effects in the GLSL effect format: sharing by name, technique lists and
+// annotations, the fixed handles, shared parameters, drawing, includes,
+// Direct3D files refused, shutdown warning; light tables through content.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "content/content.h"
+#include "core/log.h"
+#include "gfx_test_env.h"
+#include "graphics/draw2d.h"
+#include "graphics/draw_internal.h"
+#include "graphics/shader.h"
+#include "test_support.h"
+
+using namespace gfx_test;
+
+namespace {
+
+const char* kTint = R"(gxeffect 1
+// a flat colour plus the shared time in red
+param shared float4 GlobalTime
+param float4 MaterialDiffuse
+param float4x4 MatWorld
+param float4 PointLightPos[4]
+technique Broken
+  pass
+    vertex
+void main() { this is not a shader }
+    end
+    fragment
+void main() {}
+    end
+  end
+end
+technique Tint
+  annotation MaxPointLight 4
+  annotation OptionFlags 3
+  pass
+    vertex
+layout(location = 0) in vec4 aPos;
+void main() {
+  gl_Position = vec4((aPos.x + 0.5) * gxInvTargetSize.x - 1.0, (aPos.y + 0.5) * gxInvTargetSize.y - 1.0, 0.0, 1.0);
+}
+    end
+    fragment
+#include "common.glsl"
+out vec4 o;
+void main() { o = Tinted(MaterialDiffuse); }
+    end
+  end
+end
+)";
+
+const char* kOther = R"(gxeffect 1
+param shared float4 GlobalTime
+technique Only
+  pass
+    vertex
+void main() { gl_Position = vec4(0.0); }
+    end
+    fragment
+out vec4 o;
+void main() { o = GlobalTime; }
+    end
+  end
+end
+)";
+
+struct Folder {
+  Folder() : cwd(dir.path()) {
+    SetErrorLogPath(GxUtf8ToUtf16((dir.path() / "error.log").string()));
+    SetSuppressSlightErrors(false);
+    GxShaderPool::Create();
+    dir.Write("fx/tint.fx", kTint);
+    dir.Write("fx/common.glsl", "vec4 Tinted(vec4 c) { return c + vec4(GlobalTime.x, 0.0, 0.0, 0.0); }\n");
+    dir.Write("fx/other.fx", kOther);
+  }
+  ~Folder() {
+    GxShaderFactory::Instance().Clear();
+    SetErrorLogPath(u"");
+  }
+  std::string Error() const { return tess_test::ReadUtf16File(dir.path() / "error.log"); }
+  tess_test::TempDir dir;
+  tess_test::ScopedCwd cwd;
+};
+
+}  // namespace
+
+TEST(Effect, LoadsTechniquesAnnotationsAndHandles) {
+  Folder f;
+  auto& fac = GxShaderFactory::Instance();
+  GxShaderEffect* e = fac.Create(u"fx/Tint.fx");
+  ASSERT_NE(e, nullptr) << f.Error();
+  EXPECT_EQ(fac.Create(u"FX/TINT.FX"), e);
+  EXPECT_EQ(e->GetRefCount(), 2);
+  EXPECT_EQ(fac.GetCount(), 1);
+  EXPECT_EQ(e->GetObjType(), OBJTYPE_SHADEREFFECT);
+  ASSERT_EQ(e->GetTechniqueCount(), 1u);  // "Broken" does not validate
+  const GxShaderTechnique* t = e->GetTechnique(0);
+  EXPECT_EQ(t->m_Name, u"Tint");
+  EXPECT_EQ(t->m_PassCount, 1u);
+  EXPECT_EQ(t->m_AnnotationCount, 2u);
+  EXPECT_EQ(t->m_MaxPointLight, 4);
+  EXPECT_EQ(t->m_OptionFlags, 3);
+  EXPECT_EQ(t->m_MaxSpotLight, 0);
+  EXPECT_NE(e->GetMaterialHandle(SHADER_MaterialDiffuse), 0u);
+  EXPECT_NE(e->GetSceneHandle(SHADER_GlobalTime), 0u);
+  EXPECT_NE(e->GetSceneHandle(SHADER_PointLightPos), 0u);
+  EXPECT_EQ(e->GetMaterialHandle(SHADER_PatternIndex), 0u);
+  EXPECT_EQ(e->GetParameters()[3].m_Desc.Elements, 4u);
+  fac.Release(e);
+  fac.Release(u"fx/tint.fx");
+  EXPECT_EQ(fac.GetCount(), 0);
+  fac.Release(u"fx/tint.fx");
+  EXPECT_NE(f.Error().find("Warning/GxShaderFactory You tried to release the shader does not exist(fx/tint.fx)"),
+            std::string::npos);
+}
+
+TEST(Effect, SharedParametersLiveInThePoolAndDrawingUsesThem) {
+  Folder f;
+  auto& fac = GxShaderFactory::Instance();
+  GxShaderEffect* tint = fac.Create(u"fx/tint.fx");
+  GxShaderEffect* other = fac.Create(u"fx/other.fx");
+  ASSERT_NE(tint, nullptr);
+  ASSERT_NE(other, nullptr);
+  const float time[4] = {1.0f, 0.25f, 0, 0};
+  ASSERT_TRUE(other->SetFloats(other->GetSceneHandle(SHADER_GlobalTime), time, 4));
+  std::vector<float> seen;
+  ASSERT_TRUE(tint->GetFloats(tint->GetSceneHandle(SHADER_GlobalTime), seen));
+  EXPECT_EQ(seen, (std::vector<float>{1.0f, 0.25f, 0, 0}));
+  const float blue[4] = {0, 0, 1, 1};
+  ASSERT_TRUE(tint->SetFloats(tint->GetMaterialHandle(SHADER_MaterialDiffuse), blue, 4));
+  Fresh();
+  GxGraphics::SetBlendMode(0, 1);
+  const GxVertex2D v[4] = {{10, 10, 0, 1, 0, 0, 0, 0}, {10, 20, 0, 1, 0, 0, 0, 1}, {30, 20, 0, 1, 0, 0, 1, 1},
+                           {30, 10, 0, 1, 0, 0, 1, 0}};
+  ASSERT_TRUE(tint->DrawFans(0, 0, nullptr, v, 1));
+  EXPECT_FALSE(tint->DrawFans(1, 0, nullptr, v, 1));
+  Picture p = Read();
+  EXPECT_EQ(p.at(15, 15), 0xFFFF00FFu);
+  EXPECT_EQ(p.at(35, 15), 0xFF000000u);
+  // ordinary 2D drawing carries on with its own program afterwards
+  const GxColor c[5] = {0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u};
+  const GxColor s[5] = {};
+  GxDraw2D::DrawColorRect(GxGfxFRect{40, 10, 50, 20}, c, s, 1);
+  EXPECT_EQ(Read().at(45, 15), 0xFF00FF00u);
+}
+
+TEST(Effect, TechniqueListChoosesAndOrders) {
+  Folder f;
+  f.dir.Write("fx/tint.tcl", "\nTint\n\nMissing\n");
+  GxShaderEffect* e = GxShaderFactory::Instance().Create(u"fx/tint.fx");
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->GetTechniqueCount(), 1u);
+  EXPECT_EQ(e->GetTechnique(0)->m_Name, u"Tint");
+  EXPECT_NE(f.Error().find("CreateTechniqueList/GetTechniqueDesc failed 0\n"), std::string::npos) << f.Error();
+}
+
+TEST(Effect, SourceOrCompiledFileAndFailures) {
+  Folder f;
+  f.dir.Write("fx/both.fx", kOther);
+  f.dir.Write("fx/both.fxbin", std::string("\x01\x09\xFF\xFE\x00\x00\x00\x00", 8));  // a Direct3D effect binary
+  f.dir.Write("fx/bad.fx", "gxeffect 1\nparam float5 Nope\n");
+  auto& fac = GxShaderFactory::Instance();
+  GxShaderEffect* src = fac.Create(u"fx/both");
+  ASSERT_NE(src, nullptr);
+  fac.Release(src);
+  EXPECT_EQ(fac.Create(u"fx/both.fx", true), nullptr);
+  EXPECT_NE(f.Error().find("Error/GxShaderEffect CreateFromFile Failed(Name:\"fx/both.fx\" データが無効です。)\n"),
+            std::string::npos) << f.Error();
+  EXPECT_NE(f.Error().find("Direct3D effects cannot run on this device"), std::string::npos);
+  EXPECT_EQ(fac.Create(u"fx/none.fx"), nullptr);
+  EXPECT_NE(f.Error().find("Error/GxShaderEffect CreateFromFile Failed(Name:\"fx/none.fx\" 要求された項目が見つかりませんでした。)"),
+            std::string::npos);
+  EXPECT_EQ(fac.Create(u"fx/bad.fx"), nullptr);
+  EXPECT_NE(f.Error().find("line 2: bad parameter"), std::string::npos);
+  EXPECT_EQ(fac.GetCount(), 0);
+}
+
+TEST(Effect, FinalizeWarnsAboutEffectsLeft) {
+  Folder f;
+  ASSERT_NE(GxShaderFactory::Instance().Create(u"fx/other.fx"), nullptr);
+  GxShaderFactory::Instance().Finalize();
+  EXPECT_NE(f.Error().find("Warning/GxShaderFactory is not Released(count=1)\n"), std::string::npos);
+  EXPECT_EQ(GxShaderPool::Get(), nullptr);
+  EXPECT_EQ(GxShaderFactory::Instance().GetCount(), 0);
+}
+
+TEST(Effect, LightTableWritesOnlyTheUsedLights) {
+  GxLightTable table;
+  table.m_PointLightCount = 3;
+  table.m_SpotLightCount = 1;
+  for (int i = 0; i < 3; ++i) {
+    table.m_PointLights[i].m_Visible = true;
+    table.m_PointLights[i].m_Type = i + 1;
+    table.m_PointLights[i].m_LightSphere_Pos = {1.0f * i, 2, 3};
+    table.m_PointLights[i].m_Intensity = 0.5f * i;
+  }
+  table.m_SpotLights[0].m_ConeAngle = 0.75f;
+  table.m_PointLights[5].m_Type = 99;  // beyond the count: not written
+  char* mem = nullptr;
+  size_t size = 0;
+  FILE* fp = open_memstream(&mem, &size);
+  {
+    GxContentTextWriter w(fp);
+    ASSERT_TRUE(w.WriteHeader("LGT", 1));
+    ASSERT_TRUE(table.Write(w));
+    w.Flush();
+  }
+  std::fclose(fp);
+  std::string text(mem, size);
+  std::free(mem);
+  size_t types = 0;
+  for (size_t p = 0; (p = text.find("m_Type", p)) != std::string::npos; ++p) ++types;
+  EXPECT_EQ(types, 4u) << text;
+  GxContentTextReader r(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), false);
+  uint32_t version = 0;
+  ASSERT_TRUE(r.ReadHeader("LGT", version));
+  GxLightTable back;
+  ASSERT_TRUE(back.Read(r));
+  EXPECT_EQ(back.m_PointLightCount, 3u);
+  EXPECT_EQ(back.m_SpotLightCount, 1u);
+  EXPECT_EQ(back.m_PointLights[2].m_Type, 3);
+  EXPECT_EQ(back.m_PointLights[2].m_LightSphere_Pos, (GxVector3{2, 2, 3}));
+  EXPECT_FLOAT_EQ(back.m_PointLights[2].m_Intensity, 1.0f);
+  EXPECT_FLOAT_EQ(back.m_SpotLights[0].m_ConeAngle, 0.75f);
+  EXPECT_EQ(back.m_PointLights[5].m_Type, 0);
+}
