@@ -429,6 +429,25 @@ void GxInput::EnsureKeyMap() {
   m_Bindings.Apply(m_Map, m_Sets[kInputSetPad1]);
 }
 
+int GxInputKeyNameToCode(const GxString& name) {
+  const int code = GxLookupKeyCode(name);
+  if (code == KC_NONE && name != u"KC_NONE") LogError(u"Error/GxInput 不明なキー名です(%s)\n", name);
+  return code;
+}
+
+bool GxInputRegisterKey(int action, int position, int code) {
+  GxInput* input = GxInput::Get();
+  return input && input->RegisterKeyBinding(action, position, code);
+}
+
+void GxInputClearKeys() {
+  if (GxInput* input = GxInput::Get()) input->ClearKeyBindings();
+}
+
+void GxInputSetPadSettings(int padType, int padStick) {
+  if (GxInput* input = GxInput::Get()) input->SetPadSettings(padType, padStick);
+}
+
 int GxDispatchInputActions(const GxInput& input, GxTaskKeyActionListenerBase& target, int step, int64_t delta) {
   int calls = 0;
   if (input.IsAnyActionActive()) {

@@ -125,6 +125,21 @@ class GxInput {
   int m_PadsReported = 0;
 };
 
+// The user configuration's key-binding hooks (GxKeyBindingHooks), working
+// on the initialized input devices (GxInput::Get(); nothing happens before
+// they exist):
+//   keyNameToCode    -> GxInputKeyNameToCode: the key code of a KC_ name;
+//                       a name not in the table is logged as an error and
+//                       gives 0;
+//   registerKey      -> GxInputRegisterKey (RegisterKeyBinding);
+//   clearKeys        -> GxInputClearKeys (ClearKeyBindings);
+//   setInputSettings -> GxInputSetPadSettings (SetPadSettings: pad type,
+//                       then the pad stick feeding action stick 0).
+int GxInputKeyNameToCode(const GxString& name);
+bool GxInputRegisterKey(int action, int position, int code);
+void GxInputClearKeys();
+void GxInputSetPadSettings(int padType, int padStick);
+
 // The key-action dispatch of one update step: when any action is active,
 // the action set goes to OnKeyAction; then for every device set 0..4
 // (keyboard, mouse, pad 1, pad 2, actions) and each of its four sticks

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "content/db_table.h"
+#include "core/config.h"
 #include "core/log.h"
+#include "input/input.h"
 #include "input/action_map.h"
 #include "input/keymap_table.h"
 #include "test_support.h"
@@ -177,6 +179,39 @@ TEST_F(KeyBindingsTest, ActionMapFromAKeyMapTableFile) {
   EXPECT_FALSE(r.action.IsDown(2));
   EXPECT_EQ(r.map.GetStickSet(0), -1);
   EXPECT_EQ(r.sets[kInputSetPad1].padType, 0);
+}
+
+TEST_F(KeyBindingsTest, TheUserConfigurationBindsKeysThroughItsHooks) {
+  GxInput input;
+  ASSERT_TRUE(input.Initialize(nullptr));
+  GxKeyBindingHooks hooks;
+  hooks.keyNameToCode = &GxInputKeyNameToCode;
+  hooks.registerKey = &GxInputRegisterKey;
+  hooks.clearKeys = &GxInputClearKeys;
+  hooks.setInputSettings = &GxInputSetPadSettings;
+  GxUserConfig::SetKeyBindingHooks(hooks);
+  const std::string text =
+      "0\tOK\t決定\t1\t0\t0\t7\tKC_KEYB_RETURN\tKC_KEYB_SPACE\n"
+      "1\tMENU\tメニュー\t1\t0\t0\t7\tKC_KEYB_ESC\tKC_MOUSE_RIGHT\n";
+  DBKeyMap table;
+  ASSERT_TRUE(table.LoadFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), u"data/db_keymap.txt"));
+  GxUserConfig config;
+  input.RegisterKeyBinding(9, 0, KC_KEYB_SPACE);  // stale: building starts from nothing
+  config.BuildKeyBindings(table);
+  GxUserConfig::SetKeyBindingHooks(GxKeyBindingHooks{});
+
+  EXPECT_NE(ErrorLog().find("KC_KEYB_ESC)"), std::string::npos) << ErrorLog();
+  EXPECT_EQ(input.GetKeyBindings().codes[0][1], KC_KEYB_SPACE);
+  EXPECT_EQ(input.GetKeyBindings().codes[1][0], 0);
+  EXPECT_EQ(input.GetKeyBindings().padStick, -1);
+  input.InjectKey(KC_KEYB_SPACE, true);
+  input.InjectMouseButton(2, true);
+  input.Update();
+  const GxKeyActionState& a = input.GetActionState();
+  EXPECT_TRUE(a.IsTriggered(0));
+  EXPECT_TRUE(a.IsTriggered(1));
+  EXPECT_FALSE(a.IsDown(9));
+  EXPECT_EQ(a.current.count(), 2u);
 }
 
 }  // namespace
