@@ -536,6 +536,17 @@ GxQorVariableSet* GxQorVariableTable::Append(GxString name, int32_t scope, GxQor
   return m_Vars.back().get();
 }
 
+bool GxQorVariableTable::Erase(const GxString& name) {
+  for (size_t i = 0; i < m_Vars.size(); ++i) {
+    if (m_Vars[i]->m_Name != name) continue;
+    m_Vars.erase(m_Vars.begin() + static_cast<long>(i));
+    m_Index.clear();
+    if (!m_Vars.empty()) Index(m_Vars.size() - 1);  // rebuilds the whole index when large enough
+    return true;
+  }
+  return false;
+}
+
 bool GxQorVariableTable::AddFromDefinition(const GxQorVariableDefinition& def) {
   if (Find(def.m_Name)) return false;
   GxQorVariableSet* v = Append(def.m_Name, def.m_Scope, GxQorVariable());

@@ -214,6 +214,8 @@ class GxQorVariableTable {
   const GxQorVariableSet* Find(const GxString& name) const;
   // Appends a variable; the caller makes sure the name is new.
   GxQorVariableSet* Append(GxString name, int32_t scope, GxQorVariable value);
+  // Removes a variable; false when the name is unknown.
+  bool Erase(const GxString& name);
   // Adds a variable from a definition unless the name exists.
   bool AddFromDefinition(const GxQorVariableDefinition& def);
   // The scope a variable created on the fly in this table gets.

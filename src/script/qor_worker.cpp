@@ -778,6 +778,8 @@ GxQorWorker::StepAction GxQorWorkerEx::StepUnknownWord(const GxQorToken& token, 
   GxString name = LayerCommandName(token.m_Str, &base);
   const GxQorBuiltinDefinition* def = qor->FindBuiltinDefinition(name);
   if (!def) {
+    f.m_Pos.m_Line = at.m_Line + 1;  // resuming after the error goes on with the next line
+    f.m_Pos.m_Pos = 0;
     qor->OnError(s.m_ScriptName, at.m_Line, GxFormat(u"レイヤー操作に使用できない命令です[%s]", token.m_Str));
     qor->SetStop();
     return StepAction::Finish;

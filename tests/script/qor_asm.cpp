@@ -51,7 +51,9 @@ int BuiltinIndex(const std::string& lower) {
 }
 
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '@'; }
-bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '@'; }
+bool IsIdentChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '@' || c == '/';
+}
 
 GxQorVariable ParseLiteral(const std::string& s) {
   if (s == "NULL" || s.empty()) return GxQorVariable();
@@ -275,11 +277,15 @@ std::string Assemble(GxQor& qor, const std::string& source) {
           if (item.front() == '[') def.m_ArraySize = std::atoi(item.c_str() + 1);
           else def.m_Value = ParseLiteral(item);
         }
-        GxQorScript& s = current();
-        def.m_ScriptName = s.m_ScriptName;
-        def.m_Line = static_cast<int32_t>(s.m_Lines.size());
-        if (def.m_Scope >= 1 && def.m_Scope <= 4) s.m_VariableDefine.push_back(def);
-        else qor.AddVariableDefinition(def);
+        if (def.m_Scope >= 1 && def.m_Scope <= 4) {
+          GxQorScript& s = current();
+          def.m_ScriptName = s.m_ScriptName;
+          def.m_Line = static_cast<int32_t>(s.m_Lines.size());
+          s.m_VariableDefine.push_back(def);
+        } else {
+          if (!scripts.empty()) def.m_ScriptName = scripts.back()->m_ScriptName;
+          qor.AddVariableDefinition(def);
+        }
       } else if (cmd == "builtin") {
         GxQorBuiltinDefinition def;
         def.m_Name = GxW(name);
