@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "content/file.h"
 #include "content/file_cache.h"
@@ -275,4 +277,33 @@ TEST(PackScramble, PiecewiseEqualsWholeAndIsItsOwnInverse) {
   EXPECT_EQ(a[1], b[1]);
   GxPackScramble(reinterpret_cast<uint8_t*>(whole.data()), static_cast<uint32_t>(whole.size()), 7);
   EXPECT_EQ(whole, data);
+}
+
+TEST_F(FileLayerTest, ConcurrentLoadsThroughASmallCache) {
+  // Four threads load through a cache that evicts all the time; every load
+  // must see the file's own bytes (run under the sanitizers as well).
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 40; ++i) files.push_back({"f" + std::to_string(i) + ".bin", Pattern(3000 + i * 17, i)});
+  std::string pack = MakePack("c.gxp", files, true, false);
+  ASSERT_TRUE(AddPackFile(GxUtf8ToUtf16(pack)));
+  SetFileCacheCapacity(20000);
+  SetFileCacheFileLimit(10000);
+  EnableFileCache(true);
+  std::atomic<int> bad{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 30; ++round) {
+        for (size_t i = t; i < files.size(); i += 3) {
+          GxBinBuffer b;
+          if (!LoadFile(b, GxUtf8ToUtf16(files[i].first), true, true) ||
+              std::string(reinterpret_cast<char*>(b.GetData()), b.GetSize()) != files[i].second)
+            ++bad;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_LE(GetFileCache().GetTotal(), 20000u);
 }
