@@ -59,11 +59,18 @@ bool GxSoundBufferStream::Create(GxSoundLoaderBase* loader, bool use3D) {
   m_RingSize = chunk * kRingChunks;
   m_TotalLength = loader->GetLength();
   m_pVoice = m_pMixer->CreateVoice(f, m_RingSize);
-  // notifications at the middle of each chunk
-  m_pVoice->m_NotifyPeriod = chunk / f.nBlockAlign;
-  m_pVoice->m_NotifyOffset = (chunk / 2) / f.nBlockAlign;
+  {
+    std::lock_guard<std::mutex> ml(m_pMixer->GetLock());
+    // notifications at the middle of each chunk
+    m_pVoice->m_NotifyPeriod = chunk / f.nBlockAlign;
+    m_pVoice->m_NotifyOffset = (chunk / 2) / f.nBlockAlign;
+    if (m_Threaded) {
+      m_pVoice->m_pNotifyEvent = &m_Notify;
+    } else {
+      m_pVoice->m_pListener = this;
+    }
+  }
   if (m_Threaded) {
-    m_pVoice->m_pNotifyEvent = &m_Notify;
     if (!m_Thread.Start(u"GxSoundBufferStream", new GxThreadDelegate<GxSoundBufferStream>(
                                                     this, &GxSoundBufferStream::ThreadBody)) ||
         !m_Thread.Resume(nullptr)) {
@@ -72,8 +79,6 @@ bool GxSoundBufferStream::Create(GxSoundLoaderBase* loader, bool use3D) {
       m_pVoice = nullptr;
       return false;
     }
-  } else {
-    m_pVoice->m_pListener = this;
   }
   return true;
 }
