@@ -198,6 +198,10 @@ void ScanDeclarations(const U16& source, Unit& unit);
 // Compiles one script. unit.scriptName and unit.displayPath must be set.
 void CompileUnit(const U16& source, const Environment& env, Unit& unit);
 
+// Compiles one script on its own (both passes, its own declarations as
+// the whole program's), for tests and tools. name is the file name.
+Unit CompileText(const std::string& bytes, const std::string& name = "main.qor");
+
 // The script name of a relative path: lower case, '/' separators, without
 // the ".qor" extension.
 U16 ScriptNameOf(const std::string& relPath);

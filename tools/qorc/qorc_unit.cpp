@@ -79,7 +79,7 @@ struct Block {
   int32_t braceLine = -1;  // where its '{' token is
   int32_t bracePos = -1;
   int32_t srcLine = 0;
-  int32_t srcIdx = 0;
+  int32_t srcCol = 0;
 };
 
 struct PendingHeredoc {
@@ -121,11 +121,12 @@ class Compiler {
   void ProcessCodeLine(size_t start);
   void FinishCodeLine();
   void ProcessLabel(size_t first);
-  void ProcessText(const U16& text, int32_t idx);
+  void ProcessText(const U16& text, int32_t idx, bool escaped = false);
   void EndOfSource();
 
   // --- statements
   void Statement();
+  int32_t m_HeaderCol = 0;
   void StatementAfterBrace(bool closedChain);
   void IfHeader(bool afterElse, Token* elseToken);
   void OpenBrace();
@@ -216,6 +217,7 @@ class Compiler {
   std::vector<LexTok> m_PendingLex;
   U16 m_PendingText;
   int32_t m_PendingLine = -1;
+  int32_t m_PendingCol = 0;
 
   // the code line being parsed
   std::vector<LexTok> m_Lex;
@@ -228,6 +230,7 @@ class Compiler {
   int m_PendingBrace = 0;         // a header waiting for its '{' on the next line (3 or 4)
   bool m_PendingPlainElse = false;
   int32_t m_PendingBraceLine = 0;
+  int32_t m_PendingBraceCol = 0;
 
   // labels and references checked at the end
   std::unordered_map<U16, size_t> m_LocalLabelIndex, m_GlobalLabelIndex;
@@ -264,13 +267,16 @@ std::string Compiler::Suggest(const U16& lower) const {
   size_t best = 3;
   U16 bestName;
   if (lower.size() < 2) return std::string();
-  size_t bestPrefix = 0;
+  size_t bestPrefix = 0, bestLenDiff = 99;
+  if (!IsAsciiWord(lower)) return std::string();
   for (const U16& name : m_Env.builtinOrder) {
     size_t d = EditDistance(lower, name);
     size_t prefix = 0;
     while (prefix < name.size() && prefix < lower.size() && name[prefix] == lower[prefix]) ++prefix;
-    if (d < best || (d == best && d < 3 && prefix > bestPrefix)) {
+    size_t lenDiff = name.size() > lower.size() ? name.size() - lower.size() : lower.size() - name.size();
+    if (d < best || (d == best && d < 3 && (prefix > bestPrefix || (prefix == bestPrefix && lenDiff < bestLenDiff)))) {
       bestPrefix = prefix;
+      bestLenDiff = lenDiff;
       best = d;
       bestName = name;
     }
@@ -368,7 +374,7 @@ void Compiler::ProcessNormal(size_t first) {
     return;
   }
   if (m_PendingBrace && c != u'{') {
-    Diag(Severity::Error, m_PendingBraceLine, 0, "expected '{' after the condition (on the same line or alone on the next line)");
+    Diag(Severity::Error, m_PendingBraceLine, m_PendingBraceCol, "expected '{' after the condition (on the same line or alone on the next line)");
     m_PendingBrace = 0;
   }
   if (c == u'*') {
@@ -387,15 +393,15 @@ void Compiler::ProcessNormal(size_t first) {
   m_ChainOpen = false;
   if (m_DeclOnly) return;
   if (c == u'\\') {
-    ProcessText(TrimAscii(s.substr(first + 1)), static_cast<int32_t>(first));
+    ProcessText(TrimAscii(s.substr(first + 1)), static_cast<int32_t>(first), true);
     return;
   }
   ProcessText(TrimAscii(s), static_cast<int32_t>(first));
 }
 
-void Compiler::ProcessText(const U16& text, int32_t idx) {
+void Compiler::ProcessText(const U16& text, int32_t idx, bool escaped) {
   // A text line that looks like a forgotten command.
-  if (!text.empty() && text[0] < 0x80) {
+  if (!escaped && !text.empty() && text[0] < 0x80) {
     size_t j = 0;
     while (j < text.size() && text[j] < 0x80 &&
            ((text[j] >= u'A' && text[j] <= u'Z') || (text[j] >= u'a' && text[j] <= u'z') || text[j] == u'_' ||
@@ -521,6 +527,11 @@ void Compiler::ProcessCodeLine(size_t start) {
     m_PendingLex = std::move(lex);
     m_PendingText = m_Text;
     m_PendingLine = m_LineNo;
+    for (const LexTok& t : m_PendingLex)
+      if (t.kind == Lx::Heredoc) {
+        m_PendingCol = ColOf(m_Text, t.col);
+        break;
+      }
     m_HeredocIndex = 0;
     return;
   }
@@ -537,7 +548,7 @@ void Compiler::FinishCodeLine() {
 
 void Compiler::EndOfSource() {
   if (!m_Heredocs.empty()) {
-    Diag(Severity::Error, m_PendingLine, 0,
+    Diag(Severity::Error, m_PendingLine, m_PendingCol,
          "unterminated here-document: no line '" + ToUtf8(m_Heredocs[m_HeredocIndex].name) + "' ends it");
     m_Heredocs.clear();
   }
@@ -545,9 +556,9 @@ void Compiler::EndOfSource() {
   if (m_TextBlock)
     Diag(Severity::Error, m_TextBlockLine, m_TextBlockCol,
          m_TextBlock == 1 ? "unterminated TEXT block: missing '#endtext'" : "unterminated STAND block: missing '#endstand'");
-  if (m_PendingBrace) Diag(Severity::Error, m_PendingBraceLine, 0, "expected '{' after the condition");
+  if (m_PendingBrace) Diag(Severity::Error, m_PendingBraceLine, m_PendingBraceCol, "expected '{' after the condition");
   for (const Block& b : m_Blocks)
-    Diag(Severity::Error, b.srcLine, ColOf(U16(), 0), std::string("unterminated block: this ") +
+    Diag(Severity::Error, b.srcLine, b.srcCol, std::string("unterminated block: this ") +
                                                           (b.kind == 3 ? "IF" : "ELSE") + " block has no closing '}'");
   if (m_DeclOnly) return;
   // Local jump targets.
@@ -587,6 +598,7 @@ void Compiler::Statement() {
   const LexTok& t = Cur();
   bool chain = m_ChainOpen;
   m_ChainOpen = false;
+  m_HeaderCol = ColOf(m_Text, t.col);
   if (t.kind == Lx::Op && t.op == TK_RBRACE) {
     CloseBrace();
     return;
@@ -597,7 +609,7 @@ void Compiler::Statement() {
     return;
   }
   if (m_PendingBrace) {
-    Diag(Severity::Error, m_PendingBraceLine, 0, "expected '{' after the condition (on the same line or alone on the next line)");
+    Diag(Severity::Error, m_PendingBraceLine, m_PendingBraceCol, "expected '{' after the condition (on the same line or alone on the next line)");
     m_PendingBrace = 0;
   }
   if (t.kind == Lx::Ident) {
@@ -702,6 +714,7 @@ void Compiler::StatementAfterBrace(bool /*closedChain*/) {
   // At ELSE: "ELSE {", "ELSE IF (cond) {", or the same with '{' on the next line.
   Token& elseTok = Emit(TK_ELSE);
   int32_t elseIdx = OutPos() - 1;
+  m_HeaderCol = ColOf(m_Text, Cur().col);
   Advance();
   if (IsIdentKw(u"IF")) {
     (void)elseTok;
@@ -734,6 +747,7 @@ void Compiler::StatementAfterBrace(bool /*closedChain*/) {
   if (Cur().kind == Lx::End) {
     m_PendingBrace = 4;
     m_PendingBraceLine = m_LineNo;
+    m_PendingBraceCol = m_HeaderCol;
     return;
   }
   if (!Expect(TK_LBRACE, "'{'")) return;
@@ -770,6 +784,7 @@ void Compiler::IfHeader(bool, Token*) {
   if (Cur().kind == Lx::End) {
     m_PendingBrace = 3;
     m_PendingBraceLine = m_LineNo;
+    m_PendingBraceCol = m_HeaderCol;
     return;
   }
   if (!IsOp(TK_LBRACE)) {
@@ -795,7 +810,7 @@ void Compiler::OpenBrace() {
   b.braceLine = m_OutLine;
   b.bracePos = OutPos();
   b.srcLine = m_LineNo;
-  b.srcIdx = Cur().col;
+  b.srcCol = ColOf(m_Text, Cur().col);
   Token& t = Emit(TK_LBRACE);
   t.hasPos = true;
   m_Blocks.push_back(b);
@@ -1487,7 +1502,7 @@ void Compiler::CheckArgs(const BuiltinEntry& e, const U16& shown, int argc, int 
     else if (e.maxArgs < 0)
       want = "at least " + plural(e.minArgs);
     else
-      want = std::to_string(e.minArgs) + " to " + plural(e.maxArgs);
+      want = std::to_string(e.minArgs) + " to " + std::to_string(e.maxArgs) + " arguments";
     if (argShift)
       Error(callIdx, "'" + ToUtf8(shown) + "' (" + ToUtf8(e.name) + " with the character first) takes " + want + ", given " +
                          std::to_string(total));
@@ -1679,6 +1694,22 @@ void CompileUnit(const U16& source, const Environment& env, Unit& unit) {
   c.Run();
   // Lines of files that are not UTF-8 or whose last line has no line break
   // are all kept; nothing more to do.
+}
+
+Unit CompileText(const std::string& bytes, const std::string& name) {
+  U16 text = DecodeSource(bytes);
+  Unit decl;
+  ScanDeclarations(text, decl);
+  Environment env;
+  env.SetBuiltins(decl.builtins);
+  for (const DefineDecl& d : decl.defines) env.defines.emplace(d.name, d.value);
+  for (const VarDef& v : decl.globalVars) env.globalScopes.emplace(v.name, v.scope);
+  Unit unit;
+  unit.relPath = name;
+  unit.displayPath = name;
+  unit.scriptName = ScriptNameOf(name);
+  CompileUnit(text, env, unit);
+  return unit;
 }
 
 U16 ScriptNameOf(const std::string& relPath) {
