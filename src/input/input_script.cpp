@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kLogicalW = 1024, kLogicalH = 768;
+constexpr long long kMaxFrame = 1000000000000LL;
 
 std::vector<std::string_view> SplitWords(std::string_view s) {
   std::vector<std::string_view> out;
@@ -90,8 +91,9 @@ bool GxInputScript::Parse(std::string_view text, const std::string& source) {
     GxInputScriptEvent ev;
     ev.line = lineNo;
     long long frame = 0;
-    if (!ParseInt(words[0], frame) || frame < 0) {
-      fail("the line must start with a frame number (0 or more), got '" + std::string(words[0]) + "'");
+    if (!ParseInt(words[0], frame) || frame < 0 || frame > kMaxFrame) {
+      fail("the line must start with a frame number (0 to " + std::to_string(kMaxFrame) + "), got '" +
+           std::string(words[0]) + "'");
       if (eol == text.size()) break;
       continue;
     }

@@ -37,14 +37,15 @@ TEST(InputScript, BadLinesAreReportedWithTheirLineNumbers) {
       "5 move 1.5 2\n"
       "5\n"
       "5 screenshot\n"
-      "3 key return\n";
+      "3 key return\n"
+      "9223372036854775807 key A\n";
   GxInputScript s;
   EXPECT_FALSE(s.Parse(text, "play.txt"));
   const std::vector<std::pair<int, std::string>> expected = {
       {4, "frame number"}, {5, "unknown event 'jump'"}, {6, "expects X Y"}, {7, "outside the 1024 x 768"},
       {8, "unknown key name 'KC_KEYB_NOPE'"}, {9, "unknown mouse button 'thumb'"}, {10, "non-zero"},
       {11, "expects no arguments"}, {12, "frame number"}, {13, "unknown key name"}, {14, "whole-number"},
-      {15, "event name"}, {16, "file name"},
+      {15, "event name"}, {16, "file name"}, {18, "frame number"},
   };
   ASSERT_EQ(s.Errors().size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
