@@ -1504,4 +1504,8 @@ bool GxGraphics::SaveScreenshot(const GxString& path) {
 void GxGraphics::RequestScreenshot(const GxString& path) { D().pendingScreenshot = path; }
 void GxGraphics::SimulateDeviceLost() { D().lost = true; }
 void GxGraphics::Flush() { FlushBatch(); }
+void GxGraphics::Finish() {
+  FlushBatch();
+  if (D().context) gGL.Finish();
+}
 uint64_t GxGraphics::GetDrawCallCount() { return D().drawCalls; }

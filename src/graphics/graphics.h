@@ -208,6 +208,8 @@ class GxGraphics {
   static void ClearAdapterOverride();
   // Sends every queued 2D primitive to the device (before reading pixels).
   static void Flush();
+  // Flush and wait until the device has finished all queued work.
+  static void Finish();
   static uint64_t GetDrawCallCount();
 
   // --- used by the resource classes -----------------------------------------------
