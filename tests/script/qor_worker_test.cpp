@@ -19,7 +19,7 @@ std::vector<std::string> RunTexts(const std::string& program, Rig* out = nullptr
   return rig.qor.texts;
 }
 
-using Lines = std::vector<std::string>;
+
 
 }  // namespace
 

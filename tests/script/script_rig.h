@@ -46,6 +46,8 @@ struct Rig {
 
   // Assembles the program, creates the EXTERN variables and resets the worker.
   std::string Load(const std::string& source) {
+    qor.Clear();
+    qor.ResetFlags();
     std::string error = Assemble(qor, source);
     qor.CreateExternVariables();
     worker.Reset();
@@ -82,6 +84,8 @@ struct Rig {
     return v ? &v->m_Value : nullptr;
   }
 };
+
+using Lines = std::vector<std::string>;
 
 inline std::string Text(const GxQorVariable& v) { return GxUtf16ToUtf8(v.ToText()); }
 
