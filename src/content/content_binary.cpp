@@ -175,11 +175,10 @@ TESS_BIN_COMP(GxPoint4, int32_t, 4, VALTYPE_GxPoint4, "GxPoint4", x)
 bool GxContentBinaryReader::Read(const char*, GxVector3& v) {
   int code = FetchType();
   if (code == VALTYPE_GxVector4) {
-    float f[4];
-    bool ok = ReadComponents<float, 4>(f);
-    // Only the components actually read are taken.
-    if (ok) v = {f[0], f[1], f[2]};
-    return ok;
+    // A stored GxVector4: all four components are consumed, the fourth is
+    // dropped (components read before a failure stay, as everywhere).
+    float w = 0;
+    return ReadComponents<float, 3>(reinterpret_cast<float*>(&v)) && ReadRaw(&w, 4);
   }
   if (!Accept(code, VALTYPE_GxVector3, "GxVector3")) return false;
   return ReadComponents<float, 3>(reinterpret_cast<float*>(&v));
@@ -188,9 +187,8 @@ bool GxContentBinaryReader::Read(const char*, GxVector3& v) {
 bool GxContentBinaryReader::Read(const char*, GxVector4& v) {
   int code = FetchType();
   if (code == VALTYPE_GxVector3) {
-    float f[3];
-    if (!ReadComponents<float, 3>(f)) return false;
-    v = {f[0], f[1], f[2], 0.0f};
+    if (!ReadComponents<float, 3>(reinterpret_cast<float*>(&v))) return false;
+    v.w = 0.0f;
     return true;
   }
   if (!Accept(code, VALTYPE_GxVector4, "GxVector4")) return false;
