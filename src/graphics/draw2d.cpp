@@ -118,7 +118,7 @@ void GxDraw2D::DrawFlexSprite(GxTextureFlex* tex, float x, float y, const GxGfxV
       if (!tile) continue;
       const GxVertex2D v[4] = {V(p[0].x, p[0].y, diffuse, specular, 0, 0), V(p[1].x, p[1].y, diffuse, specular, 0, 1),
                                V(p[2].x, p[2].y, diffuse, specular, 1, 1), V(p[3].x, p[3].y, diffuse, specular, 1, 0)};
-      GxQueueFansGL(tile->m_GL, v, 1);
+      GxQueueFansGL(tile->GL(), v, 1);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "core/log.h"
 #include "graphics/draw_internal.h"
@@ -33,6 +34,7 @@ struct Device {
   GxWindowSystem* windowSystem = nullptr;
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
+  std::thread::id thread;
   bool initialized = false;
   GxDeviceListener* listener = nullptr;
   GxDeviceCallback lostCallback = nullptr;
@@ -722,6 +724,7 @@ bool GxDrawFansWithProgram(uint32_t program, GxTextureBase* texture, const GxVer
 GxGraphicsParam& GxGraphics::Param() { return P(); }
 bool GxGraphics::IsInitialized() { return D().initialized; }
 bool GxGraphics::HasDevice() { return D().context != nullptr; }
+bool GxGraphics::IsDeviceThread() { return D().context != nullptr && std::this_thread::get_id() == D().thread; }
 
 void GxGraphics::SetAdapterOverride(const GxAdapterOverride& adapter) {
   D().adapterOverride = adapter;
@@ -758,6 +761,7 @@ bool GxGraphics::Initialize(GxWindowSystem* windowSystem, GxDeviceListener* list
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   d.context = (SDL_GetWindowFlags(d.window) & SDL_WINDOW_OPENGL) ? SDL_GL_CreateContext(d.window) : nullptr;
+  d.thread = std::this_thread::get_id();
   const char* missing = nullptr;
   if (!d.context || !GxLoadGL([](const char* n) { return SDL_GL_GetProcAddress(n); }, &missing)) {
     LogError(u"Direct3DCreate9 Failed\n");

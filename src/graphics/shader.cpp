@@ -96,7 +96,7 @@ GxShaderEffect::GxShaderEffect() = default;
 GxShaderEffect::~GxShaderEffect() { FreeResource(); }
 
 void GxShaderEffect::FreeResource() {
-  if (GxGraphics::HasDevice())
+  if (GxGraphics::IsDeviceThread())
     for (auto& t : m_All)
       for (auto& p : t.passes)
         if (p.program) gGL.DeleteProgram(p.program);
@@ -268,7 +268,7 @@ bool GxShaderEffect::CreateFromFile(GxStringView nameView, bool preferCompiled) 
   GxBinBuffer buf;
   std::string messages;
   uint32_t hr = GX_OK;
-  if (!GxGraphics::HasDevice()) hr = GXERR_INVALIDCALL;
+  if (!GxGraphics::IsDeviceThread()) hr = GXERR_INVALIDCALL;
   else if (!LoadFile(buf, path, false, false) || !buf.GetData()) hr = GXERR_NOTFOUND;
   else {
     std::string text(reinterpret_cast<const char*>(buf.GetData()), buf.GetSize());

@@ -35,7 +35,7 @@ bool GxFormatSupported(uint32_t format, bool) {
 }
 
 GxDeviceTexture::~GxDeviceTexture() {
-  if (m_GL && GxGraphics::HasDevice()) {
+  if (m_GL && GxGraphics::IsDeviceThread()) {
     GLuint t = m_GL;
     gGL.DeleteTextures(1, &t);
   }
@@ -67,6 +67,13 @@ uint32_t GxCreateDeviceTexture(std::unique_ptr<GxDeviceTexture>& out, uint32_t w
     out = std::move(t);
     return GX_OK;
   }
+  if (!GxGraphics::IsDeviceThread()) {
+    // a loading job: keep the texels, the device object is made on first use
+    if (!keepCopy) return GXERR_INVALIDCALL;
+    t->m_Pending = true;
+    out = std::move(t);
+    return GX_OK;
+  }
   GLuint id = 0;
   gGL.GenTextures(1, &id);
   gGL.BindTexture(GL_TEXTURE_2D, id);
@@ -94,8 +101,28 @@ uint32_t GxCreateDeviceTexture(std::unique_ptr<GxDeviceTexture>& out, uint32_t w
   return GX_OK;
 }
 
+uint32_t GxDeviceTexture::GL() {
+  if (m_Pending && GxGraphics::IsDeviceThread()) {
+    std::unique_ptr<GxDeviceTexture> made;
+    if (GxCreateDeviceTexture(made, m_Width, m_Height, m_Format, m_Pool, m_Levels, m_Shadow.data()) == GX_OK) {
+      m_GL = made->m_GL;
+      made->m_GL = 0;
+    }
+    m_Pending = false;
+  }
+  if (m_Dirty && m_GL && GxGraphics::IsDeviceThread()) {
+    m_Dirty = false;
+    GxUploadDeviceTexture(*this, nullptr);
+  }
+  return m_GL;
+}
+
 void GxUploadDeviceTexture(GxDeviceTexture& t, const GxGfxRect* rect) {
-  if (!t.m_GL || t.m_Shadow.empty() || !GxGraphics::HasDevice()) return;
+  if (!t.m_GL || t.m_Shadow.empty()) return;
+  if (!GxGraphics::IsDeviceThread()) {
+    t.m_Dirty = true;  // uploaded on the device thread at the next use
+    return;
+  }
   GxGLFormat g;
   if (!GxGetGLFormat(t.m_Format, g)) return;
   GxGfxRect r = rect ? *rect : GxGfxRect{0, 0, static_cast<int32_t>(t.m_Width), static_cast<int32_t>(t.m_Height)};
@@ -118,7 +145,7 @@ namespace {
 // Reads a GL texture's level 0 into memory of the texture's format.
 bool ReadTexture(uint32_t glTex, uint32_t w, uint32_t h, uint32_t format, uint8_t* out) {
   GxGLFormat g;
-  if (!glTex || !GxGetGLFormat(format, g) || !GxGraphics::HasDevice()) return false;
+  if (!glTex || !GxGetGLFormat(format, g) || !GxGraphics::IsDeviceThread()) return false;
   GxGraphics::Flush();
   gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, GxGraphics::GetReadFramebuffer());
   gGL.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glTex, 0);
@@ -507,7 +534,7 @@ bool GxTexture::UpdateTexture() {
   }
   if (m_pMemoryTexture) {
     GxGLFormat g;
-    if (!GxGetGLFormat(m_Format, g)) return false;
+    if (!GxGetGLFormat(m_Format, g) || !GxGraphics::IsDeviceThread()) return false;
     GxGraphics::Flush();
     gGL.BindTexture(GL_TEXTURE_2D, m_pTexture->m_GL);
     gGL.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_Width, m_Height, g.format, g.type, m_pMemoryTexture->m_Bits.data());
@@ -741,7 +768,7 @@ uint64_t GxTexture::GetUsedMemory() {
 GxSurface::~GxSurface() { FreeResource(); }
 
 void GxSurface::FreeDevice() {
-  if (GxGraphics::HasDevice()) {
+  if (GxGraphics::IsDeviceThread()) {
     if (m_GLTexture) {
       GLuint t = m_GLTexture;
       gGL.DeleteTextures(1, &t);
@@ -765,7 +792,7 @@ uint32_t GxSurface::CreateDevice() {
     m_Memory.assign(static_cast<size_t>(m_Width) * m_Height * GxBytesPerTexel(m_Format), 0);
     return GX_OK;
   }
-  if (!GxGraphics::HasDevice()) return GXERR_INVALIDCALL;
+  if (!GxGraphics::IsDeviceThread()) return GXERR_INVALIDCALL;
   if (m_Width == 0 || m_Height == 0 || m_Width > GxGraphics::GetMaxTextureWidth() ||
       m_Height > GxGraphics::GetMaxTextureHeight())
     return GXERR_INVALIDCALL;

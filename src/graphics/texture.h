@@ -22,7 +22,12 @@ struct GxDeviceTexture {
   uint32_t m_Pool = GXPOOL_MANAGED;
   uint32_t m_Levels = 1;
   std::vector<uint8_t> m_Shadow;  // system copy of managed textures (pitch = width * bpp)
+  bool m_Pending = false;         // made on a worker thread: the device object follows on first use
+  bool m_Dirty = false;           // changed on a worker thread: uploaded on first use
   ~GxDeviceTexture();
+  // The texture name, creating the device object first when it is pending
+  // and this is the device's thread.
+  uint32_t GL();
   uint32_t Pitch() const { return m_Width * GxBytesPerTexel(m_Format); }
 };
 
@@ -82,7 +87,7 @@ class GxTexture : public GxTextureBase {
   uint32_t GetImageHeight() override { return m_ImageHeight; }
   bool IsLocked() { return m_Locked != 0; }
   GxDeviceTexture* GetTexture() { return m_pTexture.get(); }
-  uint32_t GetGLTexture() override { return m_pTexture ? m_pTexture->m_GL : 0; }
+  uint32_t GetGLTexture() override { return m_pTexture ? m_pTexture->GL() : 0; }
   float ToU(float x) { return m_Width ? x / static_cast<float>(m_Width) : 0.0f; }
   float ToV(float y) { return m_Height ? y / static_cast<float>(m_Height) : 0.0f; }
   uint32_t GetMipLevels() { return m_MipLevels; }

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <thread>
 
 #include "content/file.h"
 #include "core/log.h"
@@ -419,5 +420,31 @@ TEST(Texture, DeferredTextureLoadsWhenItsJobRuns) {
   ASSERT_NE(t->GetTexture(), nullptr);
   EXPECT_EQ(t->GetImageWidth(), 20u);
   EXPECT_EQ(t->GetRefCount(), 1);
+  fac.Release(t);
+}
+
+TEST(Texture, LoadingJobOnAWorkerThreadDrawsOnTheDeviceThread) {
+  Folder f;
+  f.Png("worker.png", 16, 8, Pattern);
+  auto& fac = GxTextureFactory::Instance();
+  GxTexture* t = fac.CreateDeferred(u"worker.png", TEXTYPE_FILE);
+  ASSERT_NE(t, nullptr);
+  std::thread job([t] { t->Execute(nullptr, nullptr); });
+  job.join();
+  ASSERT_NE(t->GetTexture(), nullptr);
+  EXPECT_TRUE(t->GetTexture()->m_Pending);
+  Fresh();
+  GxDraw2D::DrawSprite(t, 40, 40, GxGfxFRect{0, 0, 16, 8}, GxGfxVec2{1, 1}, GxGfxVec3{}, GxGfxVec2{}, GxGfxVec2{},
+                       0xFFFFFFFFu, 0, 1);
+  EXPECT_FALSE(t->GetTexture()->m_Pending);
+  Picture p = Read();
+  EXPECT_EQ(p.at(40 + 15, 40 + 7), Pattern(15, 7));
+  // texels changed on a worker reach the device at the next use
+  std::thread fill([t] { t->Fill(0xFF00FF00u); });
+  fill.join();
+  Fresh();
+  GxDraw2D::DrawSprite(t, 40, 40, GxGfxFRect{0, 0, 16, 8}, GxGfxVec2{1, 1}, GxGfxVec3{}, GxGfxVec2{}, GxGfxVec2{},
+                       0xFFFFFFFFu, 0, 1);
+  EXPECT_EQ(Read().at(41, 41), 0xFF00FF00u);
   fac.Release(t);
 }
