@@ -8,6 +8,8 @@
 #include "audio/gx_audio.h"
 #include "audio/gx_sound.h"
 #include "audio/sound_channels.h"
+#include "content/file.h"
+#include "content/pack.h"
 #include "platform/clock.h"
 #include "sound_fixtures.h"
 #include "test_support.h"
@@ -452,4 +454,27 @@ TEST(EngineParity, BothBackEndsRenderTheSameOutput) {
   size_t diff = 0;
   for (size_t i = 0; i < queued.size(); ++i) diff += queued[i] != ring[i];
   EXPECT_EQ(diff, 0u);
+}
+
+// Sounds inside a (scrambled) pack archive play exactly like loose ones:
+// the WAVE loader and the Ogg callbacks read through the file layer.
+TEST_P(EngineTest, SoundsPlayFromPackArchives) {
+  const std::string wav = MakeWav(IndexSignal(30000));
+  const std::string ogg = MakeOgg(Sine(30000, 523.0, 44100, 7000), 2, 44100);
+  std::string err;
+  ASSERT_TRUE(GxWritePack("sound.gxp", {{u"bgm/p.wav", "", wav, 0}, {u"bgm/p.ogg", "", ogg, 0}}, {true, false}, err))
+      << err;
+  ASSERT_TRUE(AddPackFile(u"sound.gxp"));
+  File("loose.wav", wav);
+  File("loose.ogg", ogg);
+  auto play = [&](const char16_t* a, const char16_t* b) {
+    EXPECT_TRUE(m_Engine->PlayStream(0, a, 1, 0, 0, Full(), 200));
+    EXPECT_TRUE(m_Engine->PlayStream(1, b, 1, 0, 0, Full(), 300));
+    return m_Engine.Render(65000);
+  };
+  const auto packed = play(u"bgm/p.wav", u"bgm/p.ogg");
+  const auto loose = play(u"loose.wav", u"loose.ogg");
+  ReleasePackFiles();
+  EXPECT_TRUE(packed == loose);
+  EXPECT_NE(packed[2 * 40000], 0);
 }
