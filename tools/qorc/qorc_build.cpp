@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,7 +44,7 @@ std::string FormatDiagnostic(const Diagnostic& d) {
 
 namespace {
 
-constexpr const char* kCacheMagic = "QORCMOD3";
+constexpr const char* kCacheMagic = "QORCMOD5";
 
 // ---------------------------------------------------------------------------
 // The cache file (modlist.dat): one record per script that compiled without
@@ -110,11 +113,13 @@ class In {
     Raw(s.data(), n * 2);
     return s;
   }
-  std::string Str8() {
+  std::string Str8() { return std::string(View()); }
+  std::string_view View() {
     size_t n = Count(1);
-    std::string s(n, '\0');
-    Raw(s.data(), n);
-    return s;
+    if (!ok) return {};
+    std::string_view v(m_P, n);
+    m_P += n;
+    return v;
   }
   void Raw(void* p, size_t n) {
     if (!ok || static_cast<size_t>(m_E - m_P) < n) {
@@ -152,23 +157,10 @@ bool GetValue(In& in, Value& v, int depth) {
   return in.ok;
 }
 
-void PutUnit(Out& o, const Unit& u) {
-  o.Str(u.scriptName);
-  o.I32(static_cast<int32_t>(u.lines.size()));
-  for (const Line& l : u.lines) {
-    o.I32(static_cast<int32_t>(l.tokens.size()));
-    for (const Token& t : l.tokens) {
-      o.I32(static_cast<int32_t>(t.type | (t.scope << 16)));
-      o.I64(t.ival);
-      o.U8(static_cast<uint8_t>((t.hasPos ? 1 : 0) | (t.hasStr ? 2 : 0)));
-      if (t.hasPos)
-        for (const Pos& p : t.pos) {
-          o.I32(p.line);
-          o.I32(p.pos);
-        }
-      if (t.hasStr) o.Str(t.str);
-    }
-  }
+// A cached script is stored in two parts: what the link step needs
+// (declarations, global labels, references, warnings), read at every build,
+// and its lines, read only when a code file is written.
+void PutMeta(Out& o, const Unit& u) {
   auto labels = [&](const std::vector<LabelDef>& v) {
     o.I32(static_cast<int32_t>(v.size()));
     for (const LabelDef& l : v) {
@@ -179,20 +171,15 @@ void PutUnit(Out& o, const Unit& u) {
     }
   };
   labels(u.globalLabels);
-  labels(u.localLabels);
-  auto vars = [&](const std::vector<VarDef>& v) {
-    o.I32(static_cast<int32_t>(v.size()));
-    for (const VarDef& d : v) {
-      o.Str(d.name);
-      o.I32(d.arraySize);
-      o.I32(d.scope);
-      PutValue(o, d.value);
-      o.I32(d.line);
-      o.I32(d.col);
-    }
-  };
-  vars(u.globalVars);
-  vars(u.staticVars);
+  o.I32(static_cast<int32_t>(u.globalVars.size()));
+  for (const VarDef& d : u.globalVars) {
+    o.Str(d.name);
+    o.I32(d.arraySize);
+    o.I32(d.scope);
+    PutValue(o, d.value);
+    o.I32(d.line);
+    o.I32(d.col);
+  }
   o.I32(static_cast<int32_t>(u.builtins.size()));
   for (const BuiltinDecl& b : u.builtins) {
     o.Str(b.name);
@@ -227,54 +214,66 @@ void PutUnit(Out& o, const Unit& u) {
   }
 }
 
-bool GetUnit(In& in, Unit& u) {
-  u.scriptName = in.Str();
-  size_t nl = in.Count(4);
-  u.lines.resize(nl);
-  for (Line& l : u.lines) {
-    size_t nt = in.Count(13);
-    l.tokens.resize(nt);
-    for (Token& t : l.tokens) {
-      uint32_t ts = static_cast<uint32_t>(in.I32());
-      t.type = ts & 0xFFFF;
-      t.scope = ts >> 16;
-      t.ival = in.I64();
-      uint8_t f = in.U8();
-      t.hasPos = f & 1;
-      t.hasStr = (f & 2) != 0;
+void PutLines(Out& o, const Unit& u) {
+  o.I32(static_cast<int32_t>(u.lines.size()));
+  for (const Line& l : u.lines) {
+    o.I32(static_cast<int32_t>(l.tokens.size()));
+    for (const Token& t : l.tokens) {
+      o.I32(static_cast<int32_t>(t.type | (t.scope << 16)));
+      o.I64(t.ival);
+      o.U8(static_cast<uint8_t>((t.hasPos ? 1 : 0) | (t.hasStr ? 2 : 0)));
       if (t.hasPos)
-        for (Pos& p : t.pos) {
-          p.line = in.I32();
-          p.pos = in.I32();
+        for (const Pos& p : t.pos) {
+          o.I32(p.line);
+          o.I32(p.pos);
         }
-      if (t.hasStr) t.str = in.Str();
-      if (!in.ok) return false;
+      if (t.hasStr) o.Str(t.str);
     }
   }
-  auto labels = [&](std::vector<LabelDef>& v) {
-    v.resize(in.Count(16));
-    for (LabelDef& l : v) {
-      l.name = in.Str();
-      l.line = in.I32();
-      l.pos = in.I32();
-      l.col = in.I32();
-    }
-  };
-  labels(u.globalLabels);
-  labels(u.localLabels);
-  auto vars = [&](std::vector<VarDef>& v) {
-    v.resize(in.Count(16));
-    for (VarDef& d : v) {
-      d.name = in.Str();
-      d.arraySize = in.I32();
-      d.scope = in.I32();
-      if (!GetValue(in, d.value, 0)) return;
-      d.line = in.I32();
-      d.col = in.I32();
-    }
-  };
-  vars(u.globalVars);
-  vars(u.staticVars);
+  o.I32(static_cast<int32_t>(u.localLabels.size()));
+  for (const LabelDef& l : u.localLabels) {
+    o.Str(l.name);
+    o.I32(l.line);
+    o.I32(l.pos);
+    o.I32(l.col);
+  }
+  o.I32(static_cast<int32_t>(u.staticVars.size()));
+  for (const VarDef& d : u.staticVars) {
+    o.Str(d.name);
+    o.I32(d.arraySize);
+    o.I32(d.scope);
+    PutValue(o, d.value);
+    o.I32(d.line);
+    o.I32(d.col);
+  }
+}
+
+void GetLabels(In& in, std::vector<LabelDef>& v) {
+  v.resize(in.Count(16));
+  for (LabelDef& l : v) {
+    l.name = in.Str();
+    l.line = in.I32();
+    l.pos = in.I32();
+    l.col = in.I32();
+  }
+}
+
+bool GetVars(In& in, std::vector<VarDef>& v) {
+  v.resize(in.Count(16));
+  for (VarDef& d : v) {
+    d.name = in.Str();
+    d.arraySize = in.I32();
+    d.scope = in.I32();
+    if (!GetValue(in, d.value, 0)) return false;
+    d.line = in.I32();
+    d.col = in.I32();
+  }
+  return in.ok;
+}
+
+bool GetMeta(In& in, Unit& u) {
+  GetLabels(in, u.globalLabels);
+  if (!GetVars(in, u.globalVars)) return false;
   u.builtins.resize(in.Count(16));
   for (BuiltinDecl& b : u.builtins) {
     b.name = in.Str();
@@ -311,20 +310,68 @@ bool GetUnit(In& in, Unit& u) {
   return in.ok;
 }
 
+bool GetLines(In& in, Unit& u) {
+  u.lines.resize(in.Count(4));
+  for (Line& l : u.lines) {
+    l.tokens.resize(in.Count(13));
+    for (Token& t : l.tokens) {
+      uint32_t ts = static_cast<uint32_t>(in.I32());
+      t.type = ts & 0xFFFF;
+      t.scope = ts >> 16;
+      t.ival = in.I64();
+      uint8_t f = in.U8();
+      t.hasPos = f & 1;
+      t.hasStr = (f & 2) != 0;
+      if (t.hasPos)
+        for (Pos& p : t.pos) {
+          p.line = in.I32();
+          p.pos = in.I32();
+        }
+      if (t.hasStr) t.str = in.Str();
+      if (!in.ok) return false;
+    }
+  }
+  GetLabels(in, u.localLabels);
+  return GetVars(in, u.staticVars);
+}
+
+bool ReadAll(const std::string& path, std::string& out);
+
 struct CacheEntry {
   uint64_t size = 0;
   int64_t mtime = 0;
   uint64_t envHash = 0;
-  std::shared_ptr<Unit> unit;
+  std::shared_ptr<Unit> unit;  // the link part; lines only once decoded
+  std::string_view lines;      // the stored lines part (in the loaded cache file)
+  bool linesDecoded = false;
 };
 
-std::unordered_map<std::string, CacheEntry> LoadCache(const std::string& path) {
+// What the last build wrote: the code file's size, time and form.
+struct OutputStamp {
+  uint64_t size = 0;
+  int64_t mtime = 0;
+  uint8_t form = 0;
+  bool operator==(const OutputStamp&) const = default;
+};
+
+OutputStamp StampOf(const std::string& path, char form) {
+  OutputStamp o;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return o;
+  o.size = static_cast<uint64_t>(st.st_size);
+  o.mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  o.form = static_cast<uint8_t>(form);
+  return o;
+}
+
+std::unordered_map<std::string, CacheEntry> LoadCache(const std::string& path, OutputStamp& stamp, std::string& bytes) {
   std::unordered_map<std::string, CacheEntry> out;
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return out;
-  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (!ReadAll(path, bytes)) return out;
   if (bytes.size() < 8 || bytes.compare(0, 8, kCacheMagic) != 0) return out;
   In in(bytes.data() + 8, bytes.size() - 8);
+  stamp.size = in.U64();
+  stamp.mtime = in.I64();
+  stamp.form = in.U8();
   size_t n = in.Count(1);
   for (size_t k = 0; k < n && in.ok; ++k) {
     std::string rel = in.Str8();
@@ -333,7 +380,14 @@ std::unordered_map<std::string, CacheEntry> LoadCache(const std::string& path) {
     e.mtime = in.I64();
     e.envHash = in.U64();
     e.unit = std::make_shared<Unit>();
-    if (!GetUnit(in, *e.unit)) break;
+    e.unit->scriptName = in.Str();
+    std::string_view meta = in.View();
+    e.lines = in.View();
+    In mi(meta.data(), meta.size());
+    if (!in.ok || !GetMeta(mi, *e.unit)) {
+      in.ok = false;
+      break;
+    }
     e.unit->relPath = rel;
     out[rel] = std::move(e);
   }
@@ -341,23 +395,39 @@ std::unordered_map<std::string, CacheEntry> LoadCache(const std::string& path) {
   return out;
 }
 
-bool SaveCache(const std::string& path, const std::vector<std::pair<std::string, CacheEntry>>& entries) {
+bool SaveCache(const std::string& path, const std::vector<std::pair<std::string, CacheEntry>>& entries,
+               const OutputStamp& stamp) {
   Out o;
   o.Raw(kCacheMagic, 8);
+  o.U64(stamp.size);
+  o.I64(stamp.mtime);
+  o.U8(stamp.form);
   o.I32(static_cast<int32_t>(entries.size()));
   for (const auto& [rel, e] : entries) {
     o.Str8(rel);
     o.U64(e.size);
     o.I64(e.mtime);
     o.U64(e.envHash);
-    PutUnit(o, *e.unit);
+    o.Str(e.unit->scriptName);
+    Out meta;
+    PutMeta(meta, *e.unit);
+    o.Str8(meta.m_Buf);
+    if (!e.lines.empty() && !e.linesDecoded) {
+      o.I32(static_cast<int32_t>(e.lines.size()));
+      o.Raw(e.lines.data(), e.lines.size());
+    } else {
+      Out lines;
+      PutLines(lines, *e.unit);
+      o.Str8(lines.m_Buf);
+    }
   }
   std::string tmp = path + ".tmp";
   {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return false;
-    f.write(o.m_Buf.data(), static_cast<std::streamsize>(o.m_Buf.size()));
-    if (!f) return false;
+    bool ok = std::fwrite(o.m_Buf.data(), 1, o.m_Buf.size(), f) == o.m_Buf.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) return false;
   }
   std::error_code ec;
   fs::rename(tmp, path, ec);
@@ -376,6 +446,7 @@ struct SourceFile {
   U16 text;
   std::shared_ptr<Unit> unit;
   bool reuse = false;
+  CacheEntry* cached = nullptr;
 };
 
 std::string JoinDisplay(const std::string& dir, const std::string& rel) {
@@ -385,10 +456,17 @@ std::string JoinDisplay(const std::string& dir, const std::string& rel) {
 }
 
 bool ReadAll(const std::string& path, std::string& out) {
-  std::ifstream f(path, std::ios::binary);
+  FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  out.assign((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  return true;
+  out.clear();
+  struct stat st;
+  if (::fstat(fileno(f), &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
 }
 
 // Loose file lookup in the game folder with a case-insensitive fallback.
@@ -566,8 +644,22 @@ bool LoadCharacters(const std::string& gameDir, std::vector<Character>& out) {
   return true;
 }
 
+namespace {
+struct PhaseTimer {
+  bool on = std::getenv("QORC_TIMING") != nullptr;
+  std::chrono::steady_clock::time_point t = std::chrono::steady_clock::now();
+  void Mark(const char* what) {
+    if (!on) return;
+    auto now = std::chrono::steady_clock::now();
+    std::fprintf(stderr, "qorc: %-10s %8.1f ms\n", what, std::chrono::duration<double, std::milli>(now - t).count());
+    t = now;
+  }
+};
+}  // namespace
+
 BuildResult Build(const BuildOptions& opt) {
   BuildResult res;
+  PhaseTimer timer;
   auto fail = [&](const std::string& file, const std::string& msg) {
     Diagnostic d;
     d.file = file;
@@ -626,7 +718,9 @@ BuildResult Build(const BuildOptions& opt) {
 
   // 2. The cache and the declaration pass.
   std::unordered_map<std::string, CacheEntry> cache;
-  if (!opt.cacheFile.empty()) cache = LoadCache(opt.cacheFile);
+  OutputStamp lastOutput;
+  std::string cacheBytes;  // the loaded cache; cached lines point into it
+  if (!opt.cacheFile.empty()) cache = LoadCache(opt.cacheFile, lastOutput, cacheBytes);
 
   auto loadText = [&](SourceFile& f) -> bool {
     if (f.haveBytes) return true;
@@ -637,12 +731,14 @@ BuildResult Build(const BuildOptions& opt) {
     return true;
   };
 
+  timer.Mark("cache");
   std::vector<Unit> decls(files.size());
   for (size_t k = 0; k < files.size(); ++k) {
     SourceFile& f = files[k];
     auto it = cache.find(f.rel);
     if (it != cache.end() && it->second.size == f.size && it->second.mtime == f.mtime) {
       f.reuse = true;
+      f.cached = &it->second;
       f.unit = it->second.unit;
       decls[k].builtins = f.unit->builtins;
       decls[k].defines = f.unit->defines;
@@ -657,6 +753,7 @@ BuildResult Build(const BuildOptions& opt) {
   }
   if (res.errors) return res;
 
+  timer.Mark("declare");
   // 3. The environment every script compiles in.
   Environment env;
   std::vector<Diagnostic> linkDiags;
@@ -764,6 +861,7 @@ BuildResult Build(const BuildOptions& opt) {
     worker();
     for (auto& t : threads) t.join();
   }
+  timer.Mark("compile");
   res.compiled = static_cast<int>(work.size());
   res.reused = static_cast<int>(files.size() - work.size());
 
@@ -861,16 +959,36 @@ BuildResult Build(const BuildOptions& opt) {
   });
   for (const Diagnostic& d : res.diags) (d.sev == Severity::Error ? res.errors : res.warnings)++;
 
+  timer.Mark("link");
   // 7. The code file and the cache.
+  // Nothing changed since the code file was written: leave it as it is.
+  const bool upToDate = work.empty() && cache.size() == files.size() && lastOutput.size > 0 &&
+                        StampOf(opt.output, opt.form) == lastOutput;
   if (res.errors == 0 && !(opt.werror && res.warnings > 0)) {
     std::string err;
-    if (!WriteCodeFile(prog, opt.output, opt.form, err)) {
+    bool linesOk = true;
+    if (!upToDate)
+      for (SourceFile& f : files)
+        if (f.reuse && f.cached && !f.cached->linesDecoded) {
+          In in(f.cached->lines.data(), f.cached->lines.size());
+          f.cached->linesDecoded = true;
+          if (!GetLines(in, *f.unit)) linesOk = false;
+        }
+    if (!linesOk) {
+      fail(opt.cacheFile, "the cache is damaged; build again (it was removed)");
+      std::error_code ec;
+      fs::remove(opt.cacheFile, ec);
+      return res;
+    } else if (upToDate) {
+      res.written = true;
+    } else if (!WriteCodeFile(prog, opt.output, opt.form, err)) {
       fail(opt.output, err.empty() ? "cannot write the code file" : err);
     } else {
       res.written = true;
     }
   }
-  if (!opt.cacheFile.empty()) {
+  timer.Mark("write");
+  if (!opt.cacheFile.empty() && !upToDate) {
     std::vector<std::pair<std::string, CacheEntry>> entries;
     for (SourceFile& f : files) {
       if (f.unit->errors) continue;
@@ -879,9 +997,14 @@ BuildResult Build(const BuildOptions& opt) {
       e.mtime = f.mtime;
       e.envHash = envHash;
       e.unit = f.unit;
+      if (f.reuse && f.cached) {
+        e.lines = f.cached->lines;
+        e.linesDecoded = false;
+      }
       entries.emplace_back(f.rel, std::move(e));
     }
-    SaveCache(opt.cacheFile, entries);
+    SaveCache(opt.cacheFile, entries, res.written ? StampOf(opt.output, opt.form) : OutputStamp());
+    timer.Mark("save cache");
   }
   return res;
 }
