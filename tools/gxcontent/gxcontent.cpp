@@ -65,7 +65,30 @@ bool ReadWhole(const std::string& path, std::string& out) {
   return out.size() <= 0xFFFFFFFFu;
 }
 
-bool IsUserConfig(const std::string& magic) { return magic.size() == 3 && magic.substr(1) == "CD"; }
+// Kinds the engine knows: the magic without its form letter, and a routine
+// that carries the known fields through the engine's own reader and writer
+// (keeping their names). Values after them are copied one by one. Other
+// subsystems add their kinds here as their loaders join the tools.
+struct Kind {
+  const char* magicTail;
+  bool (*transcode)(GxContentReaderBase& r, GxContentWriterBase& w);
+};
+
+bool TranscodeUserConfig(GxContentReaderBase& r, GxContentWriterBase& w) {
+  GxUserConfig config;
+  config.ReadFields(r);
+  return config.WriteFields(w);
+}
+
+const Kind kKinds[] = {
+    {"CD", TranscodeUserConfig},  // userconf.dat
+};
+
+const Kind* FindKind(const std::string& magic) {
+  for (const Kind& k : kKinds)
+    if (magic.size() > 1 && magic.compare(1, std::string::npos, k.magicTail) == 0) return &k;
+  return nullptr;
+}
 
 // Reads IN and writes it in form to out; diagnostics go to stderr.
 bool Transcode(const std::string& inPath, const std::string& data, char form, FILE* out) {
@@ -88,11 +111,7 @@ bool Transcode(const std::string& inPath, const std::string& data, char form, FI
     return false;
   }
   bool ok = true;
-  if (IsUserConfig(magic)) {
-    GxUserConfig config;
-    config.ReadFields(*reader);
-    ok = config.WriteFields(*writer);
-  }
+  if (const Kind* kind = FindKind(magic)) ok = kind->transcode(*reader, *writer);
   ok = GxCopyContentValues(*reader, *writer) && ok;
   if (!ok && diag.Count() == 0)
     std::fprintf(stderr, "%s:1:1: error: unknown value type or write failure\n", inPath.c_str());
