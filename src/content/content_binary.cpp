@@ -14,6 +14,9 @@ constexpr uint32_t kCompressedHeaderSize = 28;
 // zlib cannot expand data by more than about 1032:1; a header that claims
 // more is broken and must not make us allocate its size.
 constexpr uint64_t kMaxInflateRatio = 1032;
+// No content body of the engine comes near this; a header claiming more is
+// treated as broken.
+constexpr uint64_t kMaxBodySize = 1ull << 30;
 
 uint32_t LoadLE32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -353,7 +356,7 @@ bool GxContentCompressedBinaryReader::ReadHeader(const char* magic, uint32_t& ve
   version = m_Version;
   uint32_t size = LoadLE32(m_pInput + 20);
   uint32_t packed = m_InputSize - kCompressedHeaderSize;
-  if (static_cast<uint64_t>(size) > static_cast<uint64_t>(packed) * kMaxInflateRatio + 64) {
+  if (static_cast<uint64_t>(size) > static_cast<uint64_t>(packed) * kMaxInflateRatio + 64 || size > kMaxBodySize) {
     Fail(GxFormat(u"GxContentCompressedBinaryReader/Uncompress Failed Code(%d)\n", Z_DATA_ERROR));
     m_Body.Free();
     SetRange(nullptr, nullptr);
