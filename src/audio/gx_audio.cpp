@@ -421,13 +421,18 @@ bool GxAudio::OpenLoopback() {
 bool GxAudio::Initialize(bool use3D, GxAudioOutput output) {
   GxMutexScopedLock lock(m_Mutex);
   if (m_Ready) return true;
-  if (output == GxAudioOutput::Manual) {
+  if (output == GxAudioOutput::Manual || output == GxAudioOutput::Clock) {
     if (!OpenLoopback()) {
       LogWarning(u"Error/GxAudio XAudio2の生成に失敗しました\n");
       LogDevice(u"XAudio2を初期化できませんでした\n");
       return false;
     }
-    m_OutputState = GxAudioOutputState::Manual;
+    if (output == GxAudioOutput::Manual) {
+      m_OutputState = GxAudioOutputState::Manual;
+    } else {
+      m_OutputState = GxAudioOutputState::Silent;
+      StartSilentClock();
+    }
   } else {
     ALCdevice* device = alcOpenDevice(nullptr);
     ALCcontext* context = nullptr;

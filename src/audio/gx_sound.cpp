@@ -296,6 +296,9 @@ bool GxSound::Initialize(void* window, bool use3D, GxAudioOutput output) {
   m_pMixer = std::make_unique<GxSoundMixer>(kOutputRate);
   if (output == GxAudioOutput::Manual) {
     m_OutputState = GxAudioOutputState::Manual;
+  } else if (output == GxAudioOutput::Clock) {
+    m_OutputState = GxAudioOutputState::Silent;
+    StartSilentClock();
   } else {
     bool ok = false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

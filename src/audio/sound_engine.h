@@ -14,6 +14,8 @@
 enum class GxAudioOutput {
   Device,  // the real output device; streaming threads refill the buffers
   Manual,  // no device: the caller renders the mix with Render (tests)
+  Clock,   // no device: the mix advances with the engine clock at each Update
+           // (headless and fixed-step runs: sounds still end after their length)
 };
 
 // What the back end actually ended up with.

@@ -478,3 +478,12 @@ TEST_P(EngineTest, SoundsPlayFromPackArchives) {
   EXPECT_TRUE(packed == loose);
   EXPECT_NE(packed[2 * 40000], 0);
 }
+
+// A loop position exactly at the end leaves nothing to repeat: an endless
+// loop count must end the sound instead of spinning on empty reads.
+TEST_P(EngineTest, AnEmptyLoopRegionEndsTheSound) {
+  const GxString name = File("one.wav", MakeWav(IndexSignal(kRate)));
+  ASSERT_TRUE(m_Engine->PlayStream(4, name, -1, 0, 0, Full(), 1000));
+  ExpectIndices(m_Engine.Render(kRate + 1000), ExpectedLoop(kRate, 0, 0, 1, kRate + 1000));
+  EXPECT_FALSE(m_Engine->IsChannelPlaying(4));
+}

@@ -192,3 +192,41 @@ TEST(SoundOutput, QueuedBackEndPlaysThroughTheDeviceIntoAWaveFile) {
   }
   EXPECT_EQ(bad, 0u);
 }
+
+// Clock output (headless and fixed-step runs): no device is touched and the
+// sounds advance with the engine clock alone.
+TEST(SoundOutput, ClockOutputEndsSoundsByTheEngineClock) {
+  tess_test::TempDir dir;
+  tess_test::ScopedCwd cwd(dir.path());
+  dir.Write("v.wav", MakeWav(IndexSignal(44100 * 2)));
+  GxManualClock clock(1000);
+  GxSetClock(&clock);
+  {
+    GxAudioSystem system;
+    ASSERT_TRUE(system.StartXAudio2(GxAudioOutput::Clock));
+    ASSERT_TRUE(system.StartDirectSound(nullptr, GxAudioOutput::Clock));
+    for (bool xaudio2 : {true, false}) {
+      SCOPED_TRACE(xaudio2);
+      system.SelectSoundEngine(xaudio2);
+      GxSoundEngineBase* e = system.GetEngine();
+      EXPECT_EQ(e->GetOutputState(), GxAudioOutputState::Silent);
+      GxGameSound& game = system.GetChannels();
+      ASSERT_TRUE(game.PlayVoice(u"v.wav", 0, 1));
+      ASSERT_TRUE(game.PlayBGV(0, u"v.wav", 2, 0, 0, 500));  // 2 s, then 1.5 s from 500 ms
+      clock.Advance(1990);
+      system.Service();
+      EXPECT_TRUE(game.IsPlaying(14));
+      clock.Advance(20);
+      system.Service();
+      EXPECT_FALSE(game.IsPlaying(14));
+      EXPECT_TRUE(game.IsPlaying(2));
+      clock.Advance(1480);
+      system.Service();
+      EXPECT_TRUE(game.IsPlaying(2));
+      clock.Advance(20);
+      system.Service();
+      EXPECT_FALSE(game.IsPlaying(2));
+    }
+  }
+  GxSetClock(nullptr);
+}
