@@ -366,3 +366,31 @@ TEST(QorcBuild, CompiledProgramsRunUnderQorrun) {
   EXPECT_EQ(r.out, "36\n健太「二つ」\n");
 }
 #endif
+
+// The engine's automatic compilation starts qorc with its own command line
+// and relies on the exit code: a good folder gives a fresh code file, a
+// broken one keeps the previous file.
+TEST(QorcBuild, EngineAutomaticCompilation) {
+  TempDir d;
+  d.Write("scripts/main.qor", kMain);
+  d.Write("scripts/helper.qor", kHelper);
+  tess_test::ScopedCwd cwd(d.path());
+  GxQor q;
+  q.SetCompilerPath(QORC_EXE);
+  ASSERT_EQ(q.RunScriptCompiler(), 0);
+  ASSERT_TRUE(q.LoadScriptCodeFromFile("bincode/qorcode.mwb"));
+  EXPECT_NE(q.FindGlobalLabel(u"MAIN"), nullptr);
+  // Nothing changed: the code file is left as it is.
+  struct stat before, after;
+  ASSERT_EQ(::stat("bincode/qorcode.mwb", &before), 0);
+  ASSERT_EQ(q.RunScriptCompiler(), 0);
+  ASSERT_EQ(::stat("bincode/qorcode.mwb", &after), 0);
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+  // A broken script: exit code 1, the previous program still loads.
+  const std::string good = ReadFile("bincode/qorcode.mwb");
+  d.Write("scripts/main.qor", std::string(kMain) + "#IF ($g {\n");
+  EXPECT_EQ(q.RunScriptCompiler(), 1);
+  EXPECT_EQ(ReadFile("bincode/qorcode.mwb"), good);
+  ASSERT_TRUE(q.LoadScriptCodeFromFile("bincode/qorcode.mwb"));
+}
