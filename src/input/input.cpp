@@ -92,7 +92,10 @@ bool GxInput::Initialize(GxWindowSystem* windows) {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   m_SdlJoystick = SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
   m_PadsReported = 0;
-  if (m_SdlJoystick) OpenPads();
+  if (m_SdlJoystick) {
+    m_JoystickCount = SDL_NumJoysticks();
+    OpenPads();
+  }
   if (m_PadsReported == 0) LogDevice(u"\t・PAD%d スキップ\n", 1);
   LogDevice(u"DirectInput8の初期化完了\n");
   m_Initialized = true;
@@ -383,7 +386,15 @@ void GxInput::ReadPad(int slot) {
 
 void GxInput::Update() {
   EnsureKeyMap();  // bindings and pad settings registered since the last update
-  if (m_SdlJoystick) SDL_JoystickUpdate();
+  if (m_SdlJoystick) {
+    SDL_JoystickUpdate();
+    // pads attached since the last look (also without an SDL event loop)
+    const int n = SDL_NumJoysticks();
+    if (n != m_JoystickCount) {
+      m_JoystickCount = n;
+      if (GetPadCount() < kMaxPads) OpenPads();
+    }
+  }
   for (auto& s : m_Sets) s.BeginFrame();
   if (m_Acquired) {
     ReadKeyboard();

@@ -58,6 +58,10 @@ class GxInput {
   bool IsKeyDown(int code) const;
   bool IsKeyTriggered(int code) const;
 
+  // Key names (see key_codes.h).
+  static uint16_t LookupKeyCode(GxStringView name) { return GxLookupKeyCode(name); }
+  static GxString GetKeyDisplayName(int code) { return GxGetKeyDisplayName(code); }
+
   // Forget every held key, counter and edge (entering the boot screen,
   // loading a game); the key map stays.
   void ResetState();
@@ -123,6 +127,7 @@ class GxInput {
   bool m_HasMousePos = false;
   std::array<Pad, kMaxPads> m_Pads;
   int m_PadsReported = 0;
+  int m_JoystickCount = 0;
 };
 
 // The user configuration's key-binding hooks (GxKeyBindingHooks), working

@@ -452,6 +452,9 @@ TEST_F(PadTest, AtMostTwoPadsAndPadsComeAndGo) {
   SDL_Joystick* a = AttachJoystick();
   AttachJoystick();
   AttachJoystick();
+  // found at the next update, with or without SDL's device event
+  Update();
+  EXPECT_EQ(input.GetPadCount(), 2);
   SDL_Event e{};
   e.type = SDL_JOYDEVICEADDED;
   input.HandleSdlEvent(e);
