@@ -92,7 +92,8 @@ void GxSoundMixer::Mix(int16_t* out, uint32_t frames) {
   uint32_t done = 0;
   while (done < frames) {
     const uint32_t n = std::min(kBlock, frames - done);
-    std::vector<GxMixVoice::Listener*> notify;
+    std::vector<GxMixVoice::Listener*>& notify = m_Notify;
+    notify.clear();
     {
       std::lock_guard<std::mutex> lock(m_Lock);
       m_Acc.assign(size_t(n) * 2, 0.0f);

@@ -63,4 +63,5 @@ class GxSoundMixer {
   uint32_t m_OutputRate;
   std::vector<GxMixVoice*> m_Voices;
   std::vector<float> m_Acc;
+  std::vector<GxMixVoice::Listener*> m_Notify;  // reused: no allocation per block
 };

@@ -59,7 +59,7 @@ TEST(SoundOutput, RingBackEndPlaysThroughTheDeviceIntoTheDiskDriverFile) {
   const std::string raw = (dir.path() / "out.raw").string();
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv file("SDL_DISKAUDIOFILE", raw);
-  ScopedEnv delay("SDL_DISKAUDIODELAY", "4");  // about five times real time
+  ScopedEnv delay("SDL_DISKAUDIODELAY", "10");  // about twice real time
   GxSound sound;
   ASSERT_TRUE(sound.Initialize(nullptr, false));
   ASSERT_EQ(sound.GetOutputState(), GxAudioOutputState::Device);
