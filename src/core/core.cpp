@@ -8,6 +8,7 @@
 #include "content/file.h"
 #include "core/log.h"
 #include "platform/clock.h"
+#include "script/script_context.h"
 #include "task/shared_asset.h"
 #include "task/task_manage.h"
 
@@ -195,7 +196,6 @@ void GxCore::GameInitialize() {
   // a. slight errors; the debug console listens to the log
   if (m_pSystemConfig->IsSkipSlightError()) SetSuppressSlightErrors(true);
 
-  // b. automatic script compilation joins with the script engine.
 
   // c. cursor, global render targets and the thumbnail capture buffer
   m_pWindows->SetArrowCursor();
@@ -209,7 +209,11 @@ void GxCore::GameInitialize() {
   m_pDevices->ReleaseFonts();
   m_pDevices->CreateFonts();
 
-  // f. the script engine joins with its subsystem.
+  // b, f. the script engine (program, main worker, default built-ins,
+  // function binder), then the code file, compiled first when AutoCompile
+  // is set
+  GxScriptEngineCreate(this);
+  GxScriptEngineLoad(m_pSystemConfig->IsAutoCompile());
 
   // g. the table files; then the key bindings and the system-voice switches
   m_pTables = std::make_unique<GxDBTables>();
@@ -225,7 +229,7 @@ void GxCore::GameInitialize() {
 
   // j. UI image sets, then the modules learn the system is ready
   RemainderOnSystemReady();
-  RemainderBindBuiltins(GxContext().m_pFunctionBinder);
+  RemainderBindBuiltins(GxScript().m_pFunctionBinder);
 
   // k. the player's settings (the permanent data joins with the save system)
   m_pUserConfig->Load(this);
@@ -249,6 +253,7 @@ void GxCore::GameInitialize() {
   uint32_t seed = m_Options.hasSeed ? m_Options.seed
                                     : GxTimeMs() + static_cast<uint32_t>(std::time(nullptr));
   std::srand(seed);
+  GxScriptSeedRandom(seed);
 
   // q. from now on small files stay in memory
   EnableFileCache(true);
@@ -417,6 +422,7 @@ void GxCore::GameTerminate() {
   RemainderOnBeforeTerminate();
   if (m_pSharedAsset) m_pSharedAsset->Shutdown();
   m_pDevices->ReleaseFonts();
+  GxScriptEngineRelease();
   m_pDevices->ReleaseGlobalRenderTargets();
   GxContext().m_BgmRestraint = 100;
   RemainderTerminate();
