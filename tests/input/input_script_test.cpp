@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -86,6 +87,44 @@ TEST(InputScript, EveryEventKind) {
   EXPECT_EQ(GxUtf16ToUtf8(e[6].file), "shots/frame 4.png");
   EXPECT_EQ(e[7].kind, GxInputScriptEvent::Quit);
   EXPECT_EQ(e[7].frame, 7);
+}
+
+TEST(InputScript, ArbitraryTextNeverBreaksTheParser) {
+  // lines glued from event words, numbers and junk: every line is either an
+  // event or one error naming that line
+  const char* const pieces[] = {"0", "12", "-3", "99999999999999999999", "click", "move", "down", "up", "wheel",
+                                "key", "keydown", "keyup", "screenshot", "quit", "left", "x2", "9", "RETURN",
+                                "KC_KEYB_A", "#", "\t", " ", "\xff\xfe", "\r", "1023", "768", "", "a.png"};
+  std::mt19937 rng(1234);
+  std::string text;
+  const int lines = 3000;
+  for (int i = 0; i < lines; ++i) {
+    const int n = static_cast<int>(rng() % 6);
+    for (int k = 0; k < n; ++k) {
+      text += pieces[rng() % std::size(pieces)];
+      if (rng() % 4) text += ' ';
+    }
+    text += '\n';
+  }
+  GxInputScript s;
+  s.Parse(text, "fuzz");
+  std::vector<int> errorLines;
+  for (const std::string& e : s.Errors()) {
+    ASSERT_EQ(e.rfind("fuzz:", 0), 0u) << e;
+    errorLines.push_back(std::stoi(e.substr(5)));
+  }
+  for (const GxInputScriptEvent& e : s.Events()) {
+    EXPECT_EQ(std::count(errorLines.begin(), errorLines.end(), e.line), 0) << e.line;
+    EXPECT_GE(e.frame, 0);
+  }
+  for (size_t i = 1; i < errorLines.size(); ++i) EXPECT_LT(errorLines[i - 1], errorLines[i]);
+  EXPECT_GT(s.Events().size(), 0u);
+  EXPECT_GT(s.Errors().size(), 0u);
+  // and the player takes whatever was parsed
+  GxInputScriptPlayer player;
+  player.SetScript(s);
+  player.Feed(1000000000000LL + 2);
+  EXPECT_TRUE(player.Done());
 }
 
 TEST(InputScript, MissingFileIsAnError) {
