@@ -48,6 +48,27 @@ class GxSoundVolumes : public GxSoundVolumeSource {
   int m_Voice[32];
 };
 
+// Reads the percentages straight from a configuration object with the user
+// configuration's field names (m_Volume_Master ... m_Volume_Voice[32]).
+// A template, so the audio library does not depend on the configuration:
+//   GxUserConfigVolumes<GxUserConfig> volumes(userConfig);
+template <typename Config>
+class GxUserConfigVolumes : public GxSoundVolumeSource {
+ public:
+  explicit GxUserConfigVolumes(const Config& config) : m_Config(config) {}
+  int GetMasterVolume() const override { return m_Config.m_Volume_Master; }
+  int GetBgmVolume() const override { return m_Config.m_Volume_BGM; }
+  int GetBgvVolume() const override { return m_Config.m_Volume_BGV; }
+  int GetSoundVolume() const override { return m_Config.m_Volume_Sound; }
+  int GetRestrainBgmVolume() const override { return m_Config.m_Volume_RestrainBGM; }
+  int GetVoiceMasterVolume() const override { return m_Config.m_Volume_VoiceMaster; }
+  int GetSystemVoiceVolume() const override { return m_Config.m_Volume_SystemVoice; }
+  int GetVoiceVolume(int id) const override { return id >= 0 && id < 32 ? m_Config.m_Volume_Voice[id] : 100; }
+
+ private:
+  const Config& m_Config;
+};
+
 // What a channel plays, kept for saved games.
 struct GxSoundChannelRecord {
   GxString m_FileName;

@@ -5,6 +5,7 @@
 #include "audio/gx_audio.h"
 #include "audio/gx_sound.h"
 #include "audio/sound_channels.h"
+#include "core/config.h"
 #include "platform/clock.h"
 #include "sound_fixtures.h"
 #include "test_support.h"
@@ -164,4 +165,31 @@ TEST_F(ChannelsTest, ReapplyingVolumesReachesPlayingChannels) {
   m_Game.ReapplyVolumes();
   m_Sound.GetChannelVolume(4, &v);
   EXPECT_EQ(v, -1152.0);
+}
+
+// The adapter reads a configuration with the user configuration's field names.
+TEST(SoundVolumes, ConfigurationAdapterReadsTheFieldsByName) {
+  struct Config {
+    int m_Volume_Master = 90, m_Volume_BGM = 80, m_Volume_BGV = 70, m_Volume_Sound = 60, m_Volume_RestrainBGM = 50,
+        m_Volume_VoiceMaster = 40, m_Volume_SystemVoice = 30;
+    int m_Volume_Voice[32] = {};
+  } config;
+  config.m_Volume_Voice[5] = 25;
+  GxUserConfigVolumes<Config> v(config);
+  EXPECT_EQ(v.GetMasterVolume(), 90);
+  EXPECT_EQ(v.GetBgmVolume(), 80);
+  EXPECT_EQ(v.GetBgvVolume(), 70);
+  EXPECT_EQ(v.GetSoundVolume(), 60);
+  EXPECT_EQ(v.GetRestrainBgmVolume(), 50);
+  EXPECT_EQ(v.GetVoiceMasterVolume(), 40);
+  EXPECT_EQ(v.GetSystemVoiceVolume(), 30);
+  EXPECT_EQ(v.GetVoiceVolume(5), 25);
+  EXPECT_EQ(v.GetVoiceVolume(40), 100);
+  config.m_Volume_Master = 10;  // read live, not copied
+  EXPECT_EQ(v.GetMasterVolume(), 10);
+}
+
+// The adapter fits the engine's user configuration (compile-time check).
+[[maybe_unused]] GxSoundVolumeSource* MakeUserConfigVolumes(const GxUserConfig& config) {
+  return new GxUserConfigVolumes<GxUserConfig>(config);
 }
