@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "core/log.h"
 #include "gfx_test_env.h"
@@ -47,7 +48,7 @@ void ExpectLikeGolden(const Picture& p, int x0, int y0, int w, int h, const std:
     for (int x = 0; x < w; ++x) crop[y * w + x] = p.at(x0 + x, y0 + y) | 0xFF000000u;
   Picture c{crop, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
   Save(c, name);
-  const auto golden = tess_test::SourceDir() / "tests/graphics/golden" / name;
+  const std::filesystem::path golden = std::filesystem::path(TESS_GFX_GOLDEN) / name;
   std::string bytes = tess_test::ReadFile(golden);
   std::vector<uint32_t> g;
   uint32_t gw = 0, gh = 0;
