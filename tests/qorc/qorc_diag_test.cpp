@@ -70,11 +70,13 @@ const Case kErrors[] = {
     {"#Hero(\"a.png\")\n", "unknown command 'Hero'"},
     {"#$a = TEXT()\n", "TEXT must stand at the start of its own line"},
     // loops
-    {"#WHILE ($a < 3) {\n", "main.qor:1:2: error: WHILE is not executed by the engine"},
-    {"#FOR\n", "FOR is not executed by the engine"},
-    {"#do\n", "DO is not executed by the engine"},
-    {"#BREAK\n", "BREAK is not executed"},
-    {"#CONTINUE\n", "CONTINUE is not executed"},
+    {"#WHILE ($a < 3) {\n", "main.qor:1:17: error: unterminated block: this WHILE block has no closing '}'"},
+    {"#WHILE ($a < 3) {\n} ELSE {\n}\n", "main.qor:2:3: error: ELSE cannot follow a WHILE block"},
+    {"#FOR\n", "main.qor:1:2: error: FOR is not part of the language"},
+    {"#do\n", "DO is not part of the language"},
+    {"#BREAK\n", "main.qor:1:2: error: BREAK outside a WHILE block"},
+    {"#IF (1) {\n#CONTINUE\n}\n", "CONTINUE outside a WHILE block"},
+    {"*@__while1\n", "label names beginning with '@__' are reserved"},
     // blocks
     {"#IF ($a == 1) {\ntext\n", "main.qor:1:15: error: unterminated block: this IF block has no closing '}'"},
     {"#IF ($a == 1) {\n} ELSE {\n", "this ELSE block has no closing '}'"},

@@ -235,3 +235,32 @@ TEST(QorcLower, LocalAndGlobalLabelsAndReferences) {
   EXPECT_EQ(u.refs[0].col, 9);
   EXPECT_EQ(u.refs[1].text, u"start");
 }
+
+TEST(QorcLower, WhileBecomesALabelAnIfBlockAndJumps) {
+  Unit u = CompileText(
+      "#WHILE ($i < 5) {\n"   // 1
+      "  #WHILE (1)\n"        // 2
+      "  {\n"                 // 3
+      "    #BREAK\n"          // 4
+      "  }\n"                 // 5
+      "  #IF ($i) {\n"        // 6
+      "    #CONTINUE\n"       // 7
+      "  }\n"                 // 8
+      "}\n");                 // 9
+  ASSERT_EQ(u.errors, 0) << DiagText(u);
+  std::vector<std::string> want = {
+      "*@__while1 IF(cond=1.3) ( $i < 5 ) {(end=9.4)",
+      "*@__while2 IF(cond=2.3) ( 1 )",
+      "{(end=5.4)",
+      "CALL:go ( \"@__wend2\" )",
+      "CALL:go ( \"@__while2\" ) }(3) *@__wend2",
+      "IF(cond=6.2) ( $i ) {(end=8.0)",
+      "CALL:go ( \"@__while1\" )",
+      "}(3)",
+      "CALL:go ( \"@__while1\" ) }(3) *@__wend1"};
+  EXPECT_EQ(LineTexts(u), want);
+  ASSERT_EQ(u.localLabels.size(), 4u);
+  EXPECT_EQ(u.localLabels[2].name, u"@__wend2");
+  EXPECT_EQ(u.localLabels[2].line, 4);
+  EXPECT_EQ(u.localLabels[2].pos, 5);
+}

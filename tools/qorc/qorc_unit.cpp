@@ -80,6 +80,7 @@ struct Block {
   int32_t bracePos = -1;
   int32_t srcLine = 0;
   int32_t srcCol = 0;
+  int32_t loop = 0;  // for a WHILE block: its source line (names its labels)
 };
 
 struct PendingHeredoc {
@@ -129,6 +130,11 @@ class Compiler {
   int32_t m_HeaderCol = 0;
   void StatementAfterBrace(bool closedChain);
   void IfHeader(bool afterElse, Token* elseToken);
+  void While();
+  void LoopJump(bool isBreak);
+  void EmitGo(const U16& label);
+  void AddLocalLabel(const U16& name, int32_t pos, int32_t col);
+  int32_t m_PendingLoop = 0;
   void OpenBrace();
   void CloseBrace();
   void Declaration();
@@ -376,6 +382,7 @@ void Compiler::ProcessNormal(size_t first) {
   if (m_PendingBrace && c != u'{') {
     Diag(Severity::Error, m_PendingBraceLine, m_PendingBraceCol, "expected '{' after the condition (on the same line or alone on the next line)");
     m_PendingBrace = 0;
+    m_PendingLoop = 0;
   }
   if (c == u'*') {
     m_ChainOpen = false;
@@ -487,6 +494,10 @@ void Compiler::ProcessLabel(size_t first) {
       return;
     }
   }
+  if (name.rfind(u"@__", 0) == 0) {
+    Error(static_cast<int32_t>(first), "label names beginning with '@__' are reserved for the compiler");
+    return;
+  }
   if (m_DeclOnly) return;
   LabelDef def;
   def.name = name;
@@ -559,7 +570,7 @@ void Compiler::EndOfSource() {
   if (m_PendingBrace) Diag(Severity::Error, m_PendingBraceLine, m_PendingBraceCol, "expected '{' after the condition");
   for (const Block& b : m_Blocks)
     Diag(Severity::Error, b.srcLine, b.srcCol, std::string("unterminated block: this ") +
-                                                          (b.kind == 3 ? "IF" : "ELSE") + " block has no closing '}'");
+                                                          (b.loop ? "WHILE" : b.kind == 3 ? "IF" : "ELSE") + " block has no closing '}'");
   if (m_DeclOnly) return;
   // Local jump targets.
   for (const Reference& r : m_LocalRefs)
@@ -611,6 +622,7 @@ void Compiler::Statement() {
   if (m_PendingBrace) {
     Diag(Severity::Error, m_PendingBraceLine, m_PendingBraceCol, "expected '{' after the condition (on the same line or alone on the next line)");
     m_PendingBrace = 0;
+    m_PendingLoop = 0;
   }
   if (t.kind == Lx::Ident) {
     U16 up = Upper(t.text);
@@ -630,9 +642,17 @@ void Compiler::Statement() {
           }
           StatementAfterBrace(true);
           return;
-        case 29: case 30: case 31: case 32: case 33:
-          Error(t.col, ToUtf8(up) + " is not executed by the engine; write loops with a label and GO/GOIF "
-                                    "(see \"Loops\" in docs/qor-language.md)");
+        case TK_WHILE:
+          if (m_DeclOnly) return;
+          While();
+          return;
+        case 32: case 33:
+          if (m_DeclOnly) return;
+          LoopJump(kw == 33);
+          return;
+        case 30: case 31:
+          Error(t.col, ToUtf8(up) + " is not part of the language; write the loop with WHILE, or with a label and "
+                                    "GO/GOIF (see \"Loops\" in docs/qor-language.md)");
           return;
         case TK_DEFINE: case TK_BUILTIN_DECL: case TK_STATIC: case TK_GLOBAL: case TK_EXTERN:
         case TK_NOSAVE: case TK_INGAME: case TK_PERMAN:
@@ -797,6 +817,52 @@ void Compiler::IfHeader(bool, Token*) {
   if (!m_StmtFailed) EndOfStatement();
 }
 
+void Compiler::AddLocalLabel(const U16& name, int32_t pos, int32_t col) {
+  LabelDef def;
+  def.name = name;
+  def.line = m_OutLine;
+  def.pos = pos;
+  def.col = col;
+  if (m_LocalLabelIndex.emplace(name, m_Unit.localLabels.size()).second) m_Unit.localLabels.push_back(def);
+}
+
+void Compiler::EmitGo(const U16& label) {
+  const BuiltinEntry* go = FindBuiltin(u"go");
+  EmitStr(TK_BUILTIN, u"go", go ? go->index : 0);
+  Emit(TK_LPAREN);
+  EmitStr(TK_STRING, label);
+  Emit(TK_RPAREN);
+}
+
+// WHILE (cond) { ... } is an IF block behind a local label; its '}' jumps
+// back to the label.
+void Compiler::While() {
+  U16 name = u"@__while" + FromUtf8(std::to_string(m_LineNo + 1));
+  AddLocalLabel(name, OutPos(), ColOf(m_Text, Cur().col));
+  EmitStr(TK_LABEL, name);
+  Emit(TK_IF);
+  m_PendingLoop = m_LineNo + 1;
+  IfHeader(false, nullptr);
+  if (!m_PendingBrace && (m_Blocks.empty() || m_Blocks.back().loop != m_LineNo + 1)) m_PendingLoop = 0;
+}
+
+void Compiler::LoopJump(bool isBreak) {
+  const LexTok t = Cur();
+  int32_t loop = 0;
+  for (auto it = m_Blocks.rbegin(); it != m_Blocks.rend(); ++it)
+    if (it->loop) {
+      loop = it->loop;
+      break;
+    }
+  if (!loop) {
+    Error(t.col, std::string(isBreak ? "BREAK" : "CONTINUE") + " outside a WHILE block");
+    return;
+  }
+  EmitGo((isBreak ? u"@__wend" : u"@__while") + FromUtf8(std::to_string(loop)));
+  Advance();
+  EndOfStatement();
+}
+
 void Compiler::OpenBrace() {
   if (m_DeclOnly) return;
   if (!m_PendingBrace) {
@@ -806,6 +872,8 @@ void Compiler::OpenBrace() {
   }
   Block b;
   b.kind = m_PendingBrace;
+  b.loop = m_PendingLoop;
+  m_PendingLoop = 0;
   b.plainElse = m_PendingBrace == 4 && m_PendingPlainElse;
   b.braceLine = m_OutLine;
   b.bracePos = OutPos();
@@ -826,12 +894,26 @@ void Compiler::CloseBrace() {
   }
   Block b = m_Blocks.back();
   m_Blocks.pop_back();
+  // The end of a WHILE block jumps back to the condition; the label after
+  // the '}' is where BREAK goes.
+  if (b.loop) EmitGo(u"@__while" + FromUtf8(std::to_string(b.loop)));
   int32_t pos = OutPos();
   Token& t = Emit(TK_RBRACE);
   t.ival = b.kind;
   Token& open = m_Unit.lines[static_cast<size_t>(b.braceLine)].tokens[static_cast<size_t>(b.bracePos)];
   open.pos[0] = {m_OutLine, pos};
+  int32_t braceIdx = Cur().col;
   Advance();
+  if (b.loop) {
+    AddLocalLabel(u"@__wend" + FromUtf8(std::to_string(b.loop)), OutPos(), ColOf(m_Text, braceIdx));
+    EmitStr(TK_LABEL, u"@__wend" + FromUtf8(std::to_string(b.loop)));
+    if (IsIdentKw(u"ELSE")) {
+      Error(Cur().col, "ELSE cannot follow a WHILE block");
+      return;
+    }
+    EndOfStatement();
+    return;
+  }
   if (IsIdentKw(u"ELSE")) {
     if (b.plainElse) {
       Error(Cur().col, "ELSE after a plain ELSE block");
