@@ -32,6 +32,9 @@ void GxQor::Clear() {
   m_Labels.Clear();
   m_VariableDefine.clear();
   m_BuiltinDefine.clear();
+  m_VariableIndex.clear();
+  m_BuiltinIndex.clear();
+  m_VariableIndexed = m_BuiltinIndexed = 0;
   m_Scripts.clear();
   m_ScriptIndex.clear();
 }
@@ -59,16 +62,23 @@ void GxQor::AddConstant(const GxString& name, const GxQorVariable& value) { m_Co
 
 const GxQorLabelDefinition* GxQor::FindGlobalLabel(const GxString& name) const { return m_Labels.Find(name); }
 
+namespace {
+template <typename Vec>
+size_t IndexedFind(const Vec& v, std::unordered_map<GxString, size_t>& index, size_t& indexed, const GxString& name) {
+  for (; indexed < v.size(); ++indexed) index.emplace(v[indexed].m_Name, indexed);  // the first of a name stays
+  auto it = index.find(name);
+  return it == index.end() ? v.size() : it->second;
+}
+}  // namespace
+
 const GxQorVariableDefinition* GxQor::FindVariableDefinition(const GxString& name) const {
-  for (const auto& d : m_VariableDefine)
-    if (d.m_Name == name) return &d;
-  return nullptr;
+  size_t i = IndexedFind(m_VariableDefine, m_VariableIndex, m_VariableIndexed, name);
+  return i < m_VariableDefine.size() ? &m_VariableDefine[i] : nullptr;
 }
 
 const GxQorBuiltinDefinition* GxQor::FindBuiltinDefinition(const GxString& name) const {
-  for (const auto& d : m_BuiltinDefine)
-    if (d.m_Name == name) return &d;
-  return nullptr;
+  size_t i = IndexedFind(m_BuiltinDefine, m_BuiltinIndex, m_BuiltinIndexed, name);
+  return i < m_BuiltinDefine.size() ? &m_BuiltinDefine[i] : nullptr;
 }
 
 const GxQorVariable* GxQor::FindConstant(const GxString& name) const {

@@ -120,6 +120,7 @@ class GxQor {
   // then served from the script's cache; null after a compile error.
   const GxQorCompiledExpr* CompileCached(const GxQorScript& script, const GxQorRunPos& start);
   void SetCompileCache(bool enable) { m_UseCompileCache = enable; }
+  bool UsesCompileCache() const { return m_UseCompileCache; }
 
   // --- workers: the main worker is reset after a successful load; every
   // worker is told when the program tables go away.
@@ -136,6 +137,9 @@ class GxQor {
   GxQorLabelTable m_Labels;
   std::vector<GxQorVariableDefinition> m_VariableDefine;
   std::vector<GxQorBuiltinDefinition> m_BuiltinDefine;
+  // name -> first index, extended lazily as the vectors grow
+  mutable std::unordered_map<GxString, size_t> m_VariableIndex, m_BuiltinIndex;
+  mutable size_t m_VariableIndexed = 0, m_BuiltinIndexed = 0;
   std::vector<std::unique_ptr<GxQorScript>> m_Scripts;  // file order
   std::unordered_map<GxString, size_t> m_ScriptIndex;
   std::map<GxString, GxQorVariable> m_Constants;

@@ -169,11 +169,11 @@ bool GxQorScript::operator==(const GxQorScript& o) const {
   return m_VariableDefine == o.m_VariableDefine;
 }
 
-const GxQorCompiledExpr* GxQorScript::FindCompiled(const GxQorRunPos& p) const {
-  auto it = m_Compiled.find(Key(p));
+const GxQorCompiledExpr* GxQorScript::FindCompiled(const GxQorRunPos& p, int kind) const {
+  auto it = m_Compiled.find(Key(p, kind));
   return it == m_Compiled.end() ? nullptr : &it->second;
 }
 
-void GxQorScript::StoreCompiled(const GxQorRunPos& p, GxQorCompiledExpr expr) const {
-  m_Compiled[Key(p)] = std::move(expr);
+void GxQorScript::StoreCompiled(const GxQorRunPos& p, GxQorCompiledExpr expr, int kind) const {
+  m_Compiled[Key(p, kind)] = std::move(expr);
 }

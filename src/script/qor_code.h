@@ -241,14 +241,16 @@ class GxQorScript {
   bool Read(GxContentReaderBase& reader);
   bool operator==(const GxQorScript& o) const;
 
-  // Compiled expressions by start position (flags 0 only).
-  const GxQorCompiledExpr* FindCompiled(const GxQorRunPos& p) const;
-  void StoreCompiled(const GxQorRunPos& p, GxQorCompiledExpr expr) const;
+  // Compiled code by start position: kind 0 expressions (flags 0 only),
+  // kind 1 the layer command shorthand of a word.
+  const GxQorCompiledExpr* FindCompiled(const GxQorRunPos& p, int kind = 0) const;
+  void StoreCompiled(const GxQorRunPos& p, GxQorCompiledExpr expr, int kind = 0) const;
   void ClearCompiled() const { m_Compiled.clear(); }
 
  private:
-  static uint64_t Key(const GxQorRunPos& p) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(p.m_Line)) << 32) | static_cast<uint32_t>(p.m_Pos);
+  static uint64_t Key(const GxQorRunPos& p, int kind) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(p.m_Line)) << 32 | static_cast<uint32_t>(p.m_Pos)) ^
+           (static_cast<uint64_t>(kind) << 63);
   }
   mutable std::unordered_map<uint64_t, GxQorCompiledExpr> m_Compiled;
 };

@@ -774,48 +774,60 @@ GxQorWorker::StepAction GxQorWorkerEx::StepUnknownWord(const GxQorToken& token, 
   GxQorExecStackElement& f = GetExecStack().back();
   const GxQorScript& s = *ResolveEntity(f)->GetScript();
   const GxQorRunPos at = f.m_Pos;
-  GxString base;
-  GxString name = LayerCommandName(token.m_Str, &base);
-  const GxQorBuiltinDefinition* def = qor->FindBuiltinDefinition(name);
-  if (!def) {
-    f.m_Pos.m_Line = at.m_Line + 1;  // resuming after the error goes on with the next line
-    f.m_Pos.m_Pos = 0;
-    qor->OnError(s.m_ScriptName, at.m_Line, GxFormat(u"レイヤー操作に使用できない命令です[%s]", token.m_Str));
-    qor->SetStop();
-    return StepAction::Finish;
-  }
-  auto code = std::make_shared<GxQorOpcodeList>();
-  code->push_back(GxQorVariable::Opcode(OPC_PUSH_STR));
-  code->push_back(GxQorVariable::Str(base));
-  GxQorRunPos after{at.m_Line, at.m_Pos + 1};
-  if (s.TokenAt(after).GetType() == QOR_TK_LPAREN && s.IsValidPos(after)) {
-    GxQorRunPos start{after.m_Line, after.m_Pos + 1}, end;
-    int bp = 0;
-    if (!qor->CompileElementList(s, *code, start, end, 0, &bp)) {
-      qor->SetStop();
-      return StepAction::Finish;
-    }
-    if (bp > 0) qor->SetBreak();
-    if (!s.IsValidPos(end) || s.TokenAt(end).GetType() != QOR_TK_RPAREN) {
-      qor->OnError(s.m_ScriptName, at.m_Line,
-                   GxFormat(u"%s[%s]", GxString(u"Phase_Skip 次に来るべき記号 ) がありません"),
-                            GxQorTokenDisplay(s.IsValidPos(end) ? &s.TokenAt(end) : nullptr)));
-      qor->SetStop();
-      return StepAction::Finish;
-    }
-    // the element list ends with ELEMENTNUM k: the word is one more argument
-    GxQorVariable& count = code->back();
-    count.SetInt(count.GetIntRaw() + 1);
-  } else {
-    code->push_back(GxQorVariable::Opcode(OPC_ELEMENTNUM));
-    code->push_back(GxQorVariable::Int(1));
-  }
-  code->push_back(GxQorVariable::Opcode(OPC_CALL_BUILTIN));
-  code->push_back(GxQorVariable::Int(def->m_BuiltinIndex));
-  code->push_back(GxQorVariable::Str(name));
-  // the next line first, so that a jump made by the command stands
+  // the next line first, so that a jump made by the command stands (and a
+  // failing line is not met again when the stop flag is cleared)
   f.m_Pos.m_Line = at.m_Line + 1;
   f.m_Pos.m_Pos = 0;
+  const GxQorCompiledExpr* hit = qor->UsesCompileCache() ? s.FindCompiled(at, 1) : nullptr;
+  std::shared_ptr<const GxQorOpcodeList> code;
+  int bp = 0;
+  if (hit) {
+    code = hit->m_pCode;
+    bp = hit->m_Breakpoints;
+  } else {
+    GxString base;
+    GxString name = LayerCommandName(token.m_Str, &base);
+    const GxQorBuiltinDefinition* def = qor->FindBuiltinDefinition(name);
+    if (!def) {
+      qor->OnError(s.m_ScriptName, at.m_Line, GxFormat(u"レイヤー操作に使用できない命令です[%s]", token.m_Str));
+      qor->SetStop();
+      return StepAction::Finish;
+    }
+    auto built = std::make_shared<GxQorOpcodeList>();
+    built->push_back(GxQorVariable::Opcode(OPC_PUSH_STR));
+    built->push_back(GxQorVariable::Str(base));
+    GxQorRunPos after{at.m_Line, at.m_Pos + 1};
+    if (s.IsValidPos(after) && s.TokenAt(after).GetType() == QOR_TK_LPAREN) {
+      GxQorRunPos start{after.m_Line, after.m_Pos + 1}, end;
+      if (!qor->CompileElementList(s, *built, start, end, 0, &bp)) {
+        qor->SetStop();
+        return StepAction::Finish;
+      }
+      if (!s.IsValidPos(end) || s.TokenAt(end).GetType() != QOR_TK_RPAREN) {
+        qor->OnError(s.m_ScriptName, at.m_Line,
+                     GxFormat(u"%s[%s]", GxString(u"Phase_Skip 次に来るべき記号 ) がありません"),
+                              GxQorTokenDisplay(s.IsValidPos(end) ? &s.TokenAt(end) : nullptr)));
+        qor->SetStop();
+        return StepAction::Finish;
+      }
+      // the element list ends with ELEMENTNUM k: the word is one more argument
+      GxQorVariable& count = built->back();
+      count.SetInt(count.GetIntRaw() + 1);
+    } else {
+      built->push_back(GxQorVariable::Opcode(OPC_ELEMENTNUM));
+      built->push_back(GxQorVariable::Int(1));
+    }
+    built->push_back(GxQorVariable::Opcode(OPC_CALL_BUILTIN));
+    built->push_back(GxQorVariable::Int(def->m_BuiltinIndex));
+    built->push_back(GxQorVariable::Str(name));
+    code = built;
+    GxQorCompiledExpr entry;
+    entry.m_pCode = built;
+    entry.m_End = GxQorRunPos{at.m_Line + 1, 0};
+    entry.m_Breakpoints = bp;
+    s.StoreCompiled(at, std::move(entry), 1);
+  }
+  if (bp > 0) qor->SetBreak();
   RunCompiled(code, true, binder);
   return StepAction::Finish;
 }

@@ -173,6 +173,30 @@ TEST(QorWorker, LayerCommandShorthand) {
   EXPECT_EQ(base, u"x");
 }
 
+TEST(QorWorker, LayerCommandShorthandRepeats) {
+  for (bool cache : {true, false}) {
+    struct Calls {
+      Lines seen;
+      bool Call(const GxString& name, int32_t, GxQorVariable& args, GxQorWorker*, GxQorScriptEntity*,
+                GxQorExecStack&, GxQorVariable&) {
+        seen.push_back(GxUtf16ToUtf8(name) + ":" + Text(args.GetArray()->at(0)) + ":" +
+                       std::to_string(GxQorArgCount(args)));
+        return true;
+      }
+    } calls;
+    Rig rig;
+    rig.qor.SetCompileCache(cache);
+    rig.binder.AddFunction(u"sp.pose", new GxQorDelegate<Calls>(&calls, &Calls::Call));
+    ASSERT_EQ(rig.Load(".builtin sp.pose 4\n*MAIN\n$n = 0\n*@again\nmio.pose ( $n , BP )\n$n ++\n"
+                       "GOIF ( $n < 3 , \"@again\" , \"\" )\n"),
+              "");
+    rig.Run();
+    EXPECT_EQ(calls.seen, (Lines{"sp.pose:mio:3", "sp.pose:mio:3", "sp.pose:mio:3"})) << cache;
+    EXPECT_TRUE(rig.qor.IsBreak());
+    EXPECT_TRUE(rig.qor.errors.empty());
+  }
+}
+
 TEST(QorWorker, TextHandlerReceivesScenarioLines) {
   struct Handler : GxQorTextHandler {
     Lines lines;
