@@ -23,6 +23,11 @@ namespace {
 
 const char* const kLoop =
     ".var total 6 0\n"
+    ".var i 6 0\n"
+    ".var a 6 0\n"
+    ".var b 6 0\n"
+    ".var s 6 \"\"\n"
+    ".var t 6 0\n"
     "*MAIN\n"
     "$i = 0\n"
     "*@loop\n"
