@@ -1036,10 +1036,12 @@ bool GxGraphics::Present(const GxGfxRect*, const GxGfxRect*, void*) {
   SDL_GL_SwapWindow(d.window);
   gGL.BindFramebuffer(GL_FRAMEBUFFER, d.drawFbo);
   d.viewportDirty = true;
-  GLenum e = gGL.GetError();
-  if (e == GL_OUT_OF_MEMORY) {
+  // A driver failure shows up as an error state; it is reported, and the
+  // frame loop carries on (ending the process with a success code would
+  // hide the failure).
+  if (gGL.GetError() == GL_OUT_OF_MEMORY) {
     LogError(u"PresentでD3DERR_DRIVERINTERNALERRORが発生しました\n");
-    std::exit(0);
+    return false;
   }
   return true;
 }
