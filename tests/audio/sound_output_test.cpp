@@ -49,6 +49,27 @@ bool WaitFor(F done) {
 
 }  // namespace
 
+namespace {
+// Starts, changes and stops streams while the device thread mixes and the
+// streaming threads refill: no deadlock, no crash, and every channel ends.
+void HammerChannels(GxSoundEngineBase& e) {
+  uint32_t seed = 12345;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  for (int i = 0; i < 300; ++i) {
+    const int ch = int(next() % 8);
+    switch (next() % 5) {
+      case 0: e.PlayStream(ch, next() % 2 ? u"a.wav" : u"b.ogg", -1, next() % 500, next() % 50, e.FullVolume(), 0); break;
+      case 1: e.StopChannel(ch); break;
+      case 2: e.FadeOutChannel(ch, next() % 30); break;
+      case 3: e.SetChannelVolume(ch, e.FullVolume()); break;
+      default: e.IsChannelPlaying(ch); e.Update(); break;
+    }
+  }
+  for (int ch = 0; ch < 8; ++ch) e.StopChannel(ch);
+  for (int ch = 0; ch < 8; ++ch) EXPECT_FALSE(e.IsChannelPlaying(ch));
+}
+}  // namespace
+
 // The SDL disk driver writes the mixed device output to a file: a stream
 // longer than the ring must come out whole, refilled by its streaming thread.
 TEST(SoundOutput, RingBackEndPlaysThroughTheDeviceIntoTheDiskDriverFile) {
@@ -176,6 +197,9 @@ TEST(SoundOutput, QueuedBackEndPlaysThroughTheDeviceIntoAWaveFile) {
     }
     ASSERT_TRUE(audio.PlayStream(0, u"music.wav", 0, 0, 0, 1.0, 0));
     EXPECT_TRUE(WaitFor([&] { return !audio.IsChannelPlaying(0); }));
+    dir.Write("a.wav", MakeWav(IndexSignal(44100)));
+    dir.Write("b.ogg", MakeOgg(Sine(44100, 440.0, 44100, 8000), 2, 44100));
+    HammerChannels(audio);  // with the pump and streaming threads running
     audio.Finalize();
   }
   const std::string bytes = tess_test::ReadFile(wav);
@@ -229,4 +253,20 @@ TEST(SoundOutput, ClockOutputEndsSoundsByTheEngineClock) {
     }
   }
   GxSetClock(nullptr);
+}
+
+
+TEST(SoundOutput, ChannelsChangeSafelyWhileTheDeviceThreadsRun) {
+  tess_test::TempDir dir;
+  tess_test::ScopedCwd cwd(dir.path());
+  dir.Write("a.wav", MakeWav(IndexSignal(44100)));
+  dir.Write("b.ogg", MakeOgg(Sine(44100, 440.0, 44100, 8000), 2, 44100));
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv file("SDL_DISKAUDIOFILE", (dir.path() / "out.raw").string());
+  ScopedEnv delay("SDL_DISKAUDIODELAY", "1");  // the device thread runs far ahead of real time
+  GxSound sound;
+  ASSERT_TRUE(sound.Initialize(nullptr, false));
+  ASSERT_EQ(sound.GetOutputState(), GxAudioOutputState::Device);
+  HammerChannels(sound);
+  sound.Finalize();
 }
