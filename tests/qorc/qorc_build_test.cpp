@@ -10,6 +10,7 @@
 #include "core/gxstring.h"
 #include "qorc.h"
 #include "qorc_test_util.h"
+#include "content/pack.h"
 #include "script/qor.h"
 #include "test_support.h"
 
@@ -217,6 +218,17 @@ TEST(QorcBuild, MediaAndCharactersAreCheckedAgainstTheGameFolder) {
   EXPECT_NE(text.find("main.qor:9:1: warning: character picture not found: cg/st/misaki/nope.png (STAND)"), std::string::npos) << text;
   EXPECT_NE(text.find("main.qor:11:5: warning: movie not found: movies/op.mpg (MV)"), std::string::npos) << text;
   EXPECT_TRUE(r.written);
+  // Files inside the game's packs count too.
+  {
+    std::string err;
+    ASSERT_TRUE(GxWritePack(d.str() + "/data01.gxp", {{u"sounds/se/door.ogg", "", "x", 0}}, {}, err)) << err;
+    d.Write("system/sysconf.ini", "PACK_FILE_00=data01.gxp\n");
+    d.Write("scripts/main.qor", "#SE(\"door.ogg\")\n#SE(\"bell.ogg\")\n");
+    r = BuildDir(d, 'T', true, d.str());
+    text = DiagText(r.diags);
+    EXPECT_EQ(r.warnings, 1) << text;
+    EXPECT_NE(text.find("main.qor:2:5: warning: sound effect not found: sounds/se/bell.ogg (SE)"), std::string::npos) << text;
+  }
   // With the character table, a name that is no character is an error.
   d.Write("scripts/main.qor", "#健太(\"a.png\")\n#SP.ALPHA(\"健太\", 1)\n");
   r = BuildDir(d, 'T', true, d.str());
@@ -278,14 +290,14 @@ TEST(QorcBuild, SameProgramAsHandBuiltCodeFile) {
       "}\n"                             // 6
       "#GOSUB(\"@s\")\n";               // 7
   TempDir d;
-  d.Write("scripts/main.qor", std::string(source) + "*@s\n#RETURN(1)\n");  // 8, 9
+  d.Write("scripts/main.qor", std::string(source) + "#TEXT(\"美咲\")\n台詞\n#endtext\n#EXIT\n*@s\n#RETURN(1)\n");  // 8 .. 13
   ASSERT_EQ(BuildDir(d, 'B', false).errors, 0);
   GxQor compiled;
   ASSERT_TRUE(compiled.LoadScriptCodeFromFile(d.str() + "/bincode/qorcode.mwb"));
 
   auto s = std::make_unique<GxQorScript>();
   s->m_ScriptName = u"main";
-  s->m_Lines.resize(9);
+  s->m_Lines.resize(13);
   auto line = [&](int n) -> std::vector<GxQorToken>& { return s->m_Lines[static_cast<size_t>(n - 1)].m_Tokens; };
   auto builtin = [&](const char16_t* name) {
     qorc::Environment env;
@@ -308,9 +320,14 @@ TEST(QorcBuild, SameProgramAsHandBuiltCodeFile) {
   line(6) = {close};
   line(7) = {builtin(u"gosub"), GxQorToken::Make(QOR_TK_LPAREN), GxQorToken::MakeStr(QOR_TK_STRING, u"@s"),
              GxQorToken::Make(QOR_TK_RPAREN)};
-  line(8) = {GxQorToken::MakeStr(QOR_TK_LABEL, u"@s")};
-  line(9) = {builtin(u"return"), GxQorToken::Make(QOR_TK_LPAREN), GxQorToken::MakeInt(1), GxQorToken::Make(QOR_TK_RPAREN)};
-  GxQorLabelDefinition local{u"@s", 7, 0, u"main", 1};
+  line(8) = {builtin(u"text"), GxQorToken::Make(QOR_TK_LPAREN), GxQorToken::MakeStr(QOR_TK_STRING, u"美咲"),
+             GxQorToken::Make(QOR_TK_RPAREN)};
+  line(9) = {GxQorToken::MakeStr(QOR_TK_TEXT, u"台詞")};
+  line(10) = {GxQorToken::MakeStr(QOR_TK_BUILTIN, u"endtext")};
+  line(11) = {builtin(u"exit")};
+  line(12) = {GxQorToken::MakeStr(QOR_TK_LABEL, u"@s")};
+  line(13) = {builtin(u"return"), GxQorToken::Make(QOR_TK_LPAREN), GxQorToken::MakeInt(1), GxQorToken::Make(QOR_TK_RPAREN)};
+  GxQorLabelDefinition local{u"@s", 11, 0, u"main", 1};
   s->m_Labels.Add(local);
   GxQorVariableDefinition n;
   n.m_Name = u"n";
@@ -336,10 +353,10 @@ TEST(QorcBuild, SameProgramAsHandBuiltCodeFile) {
   hand.AddLabel(*start);
   hand.AddScript(std::move(s));
   ASSERT_TRUE(hand.WriteScriptCodeFile(d.str() + "/hand.mwb", 'T'));
-  auto a = RunProgram({QORRUN_EXE, d.str() + "/bincode/qorcode.mwb", "--label", "start"});
-  auto b = RunProgram({QORRUN_EXE, d.str() + "/hand.mwb", "--label", "start"});
+  auto a = RunProgram({QORRUN_EXE, d.str() + "/bincode/qorcode.mwb", "--label", "start", "--trace-calls"});
+  auto b = RunProgram({QORRUN_EXE, d.str() + "/hand.mwb", "--label", "start", "--trace-calls"});
   EXPECT_EQ(a.rc, 0) << a.err;
-  EXPECT_EQ(a.out, "美咲「やあ」\nok\n");
+  EXPECT_EQ(a.out.rfind("美咲「やあ」\nok\ntext(\"美咲\")\n台詞\n", 0), 0u) << a.out;
   EXPECT_EQ(a.out, b.out);
 #endif
 }

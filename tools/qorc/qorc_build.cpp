@@ -22,10 +22,9 @@
 #include "qorc.h"
 #include "qorc_lex.h"
 
-#if __has_include("content/file.h")
 #include "content/file.h"
+#include "content/ini_file.h"
 #define QORC_HAVE_FILE_LAYER 1
-#endif
 
 namespace fs = std::filesystem;
 
@@ -479,22 +478,11 @@ class GameFiles {
     std::vector<std::string> packs = {"syschs.gxp"};
     std::string ini;
     if (ReadAll(m_Dir + "/system/sysconf.ini", ini)) {
-      std::istringstream ss(ini);
-      std::string line;
-      while (std::getline(ss, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string key = line.substr(0, eq), val = line.substr(eq + 1);
-        auto trim = [](std::string& s) {
-          while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-          size_t b = s.find_first_not_of(" \t");
-          s = b == std::string::npos ? std::string() : s.substr(b);
-          if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
-        };
-        trim(key);
-        trim(val);
-        if (key.rfind("PACK_FILE_", 0) == 0 && !val.empty()) packs.push_back(val);
+      GxINIFile file;
+      file.Parse(reinterpret_cast<const uint8_t*>(ini.data()), ini.size());
+      for (int n = 0; n < 32; ++n) {
+        GxString name = file.GetString(GxFormat(u"PACK_FILE_%02d", n), u"");
+        if (!name.empty()) packs.push_back(GxUtf16ToUtf8(GxSlashes(name)));
       }
     }
     for (const std::string& p : packs)
