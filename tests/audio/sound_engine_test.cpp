@@ -487,3 +487,40 @@ TEST_P(EngineTest, AnEmptyLoopRegionEndsTheSound) {
   ExpectIndices(m_Engine.Render(kRate + 1000), ExpectedLoop(kRate, 0, 0, 1, kRate + 1000));
   EXPECT_FALSE(m_Engine->IsChannelPlaying(4));
 }
+
+// Mono, 8-bit and other rates: full level on both sides, the right duration.
+TEST_P(EngineTest, OtherLayoutsAndRatesPlayAtLevelForTheirDuration) {
+  struct Case {
+    int channels, bits, rate;
+  } cases[] = {{1, 16, 22050}, {2, 8, 11025}, {1, 8, 44100}, {2, 16, 48000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channels * 100000 + c.bits * 1000 + c.rate / 1000);
+    WavOptions o;
+    o.channels = c.channels;
+    o.bits = c.bits;
+    o.rate = c.rate;
+    const uint32_t frames = uint32_t(c.rate / 2);  // half a second
+    const GxString name = File("l.wav", MakeWav(std::vector<int16_t>(size_t(frames) * c.channels, 0x2000), o));
+    ASSERT_TRUE(m_Engine->PlayStream(9, name, 0, 0, 0, Full(), 0));
+    const auto out = m_Engine.Render(FramesOfMs(250));
+    EXPECT_NEAR(out[out.size() - 2], 0x2000, 2);
+    EXPECT_NEAR(out.back(), 0x2000, 2);
+    m_Engine.Render(FramesOfMs(250) - 256);
+    EXPECT_TRUE(m_Engine->IsChannelPlaying(9));
+    m_Engine.Render(512);
+    EXPECT_FALSE(m_Engine->IsChannelPlaying(9));
+  }
+}
+
+TEST_P(EngineTest, FormatsTheOutputCannotTakeAreRefused) {
+  WavOptions o;
+  o.bits = 24;  // 6-byte frames
+  const GxString name = File("deep.wav", MakeWav(IndexSignal(3000), o));
+  LogCapture log;
+  EXPECT_FALSE(m_Engine->PlayStream(0, name, 0, 0, 0, Full(), 0));
+  EXPECT_FALSE(m_Engine->IsChannelPlaying(0));
+  EXPECT_TRUE(log.Contains(m_Engine.linear()
+                               ? "Error/GxAudio プライマリサウンドバッファのフォーマット設定に失敗しました\n"
+                               : "Error/GxSoundBufferStream::Create セカンダリバッファ作成に失敗しました 88780032\n"))
+      << log.All();
+}
