@@ -6,13 +6,10 @@
 #include <cstdio>
 
 #include "content/content.h"
+#include "content/file.h"
 #include "core/log.h"
 #include "platform/system.h"
 #include "script/qor_worker.h"
-
-#if TESS_SCRIPT_HAVE_FILES
-#include "content/file.h"
-#endif
 
 GxQor::GxQor() = default;
 
@@ -151,13 +148,9 @@ bool GxQor::SameProgram(const GxQor& o) const {
 // ---------------------------------------------------------------- code file
 
 bool GxQor::LoadScriptCode() {
-#if TESS_SCRIPT_HAVE_FILES
   GxBinBuffer buffer;
   if (!LoadFile(buffer, u"bincode/qorcode.mwb", false, false)) return false;
   return LoadScriptCodeFromMemory(buffer.GetData(), buffer.GetSize());
-#else
-  return LoadScriptCodeFromFile("bincode/qorcode.mwb");
-#endif
 }
 
 bool GxQor::LoadScriptCodeFromFile(const std::string& nativePath) {

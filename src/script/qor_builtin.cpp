@@ -6,14 +6,11 @@
 #include <ctime>
 #include <cstring>
 
+#include "content/file.h"
 #include "core/log.h"
 #include "platform/system.h"
 #include "script/qor.h"
 #include "script/script_context.h"
-
-#if TESS_SCRIPT_HAVE_FILES
-#include "content/file.h"
-#endif
 
 namespace {
 
@@ -111,27 +108,13 @@ TESS_QOR_BUILTIN(GxQorBuiltinDefault::Error) {
 
 TESS_QOR_BUILTIN(GxQorBuiltinDefault::IsFileExist) {
   GxString path = GxQorArg(args, 0).ToText();
-#if TESS_SCRIPT_HAVE_FILES
   result.SetInt(FileExists(path));
-#else
-  result.SetInt(GxFileExistsNative(path) ? 1 : 0);
-#endif
   return true;
 }
 
 TESS_QOR_BUILTIN(GxQorBuiltinDefault::GetFileSize) {
   GxString path = GxQorArg(args, 0).ToText();
-#if TESS_SCRIPT_HAVE_FILES
   result.SetInt(FileExists(path) ? static_cast<int64_t>(FileSizeOf(path)) : 0);
-#else
-  FILE* f = std::fopen(GxNativePath(path).c_str(), "rb");
-  int64_t size = 0;
-  if (f) {
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    std::fclose(f);
-  }
-  result.SetInt(size < 0 ? 0 : size);
-#endif
   return true;
 }
 

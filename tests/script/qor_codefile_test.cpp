@@ -112,6 +112,19 @@ TEST(QorCodeFile, LoadResetsTheMainWorker) {
   EXPECT_TRUE(rig.Global("ext")->IsArray());
 }
 
+TEST(QorCodeFile, LoadsTheGameCodeFileThroughTheFileLayer) {
+  GxQor original;
+  ASSERT_EQ(Assemble(original, kProgram), "");
+  tess_test::TempDir dir;
+  tess_test::ScopedCwd cwd(dir.path());
+  GxQor qor;
+  EXPECT_FALSE(qor.LoadScriptCode());  // no file yet
+  std::filesystem::create_directories(dir.path() / "bincode");
+  ASSERT_TRUE(original.WriteScriptCodeFile((dir.path() / "bincode" / "qorcode.mwb").string(), 'Z'));
+  ASSERT_TRUE(qor.LoadScriptCode());
+  EXPECT_TRUE(qor.SameProgram(original));
+}
+
 TEST(QorCodeFile, EmptyListsAndFirstOfANameWins) {
   tess_test::TempDir dir;
   std::string path = (dir.path() / "dup").string();
