@@ -111,6 +111,28 @@ TEST_F(QorRun, ErrorsWarningsAndStatus) {
   EXPECT_NE(help.out.find("usage: qorrun CODEFILE"), std::string::npos);
 }
 
+TEST_F(QorRun, ScopesAndLookupOrder) {
+  Result r = Run(Code(".var e 9 \"extern\"\n"
+                      ".var g 6 \"global\"\n"
+                      ".var _ 6 \"global_\"\n"
+                      ".script first\n"
+                      ".var g 3 \"static\"\n"
+                      "*MAIN\n"
+                      "Print ( $g : \" \" : $e : \" \" : $_ )\n"
+                      "GOSUB ( \"OTHER\" , \"arg\" )\n"
+                      "Print ( $g : \" \" : $_ : \" \" : $e )\n"
+                      "EXIT\n"
+                      ".script second\n"
+                      "*OTHER\n"
+                      "Print ( $g : \" \" : $_ )\n"
+                      "$g = \"changed\"\n"
+                      "$e := \"!\"\n"
+                      "RETURN\n"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "static extern global_\nglobal arg\nstatic global_ extern!\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(QorRun, LabelsStepLimitAndCallTrace) {
   std::string code = Code(
       "*MAIN\n"
