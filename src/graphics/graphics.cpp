@@ -84,10 +84,11 @@ struct Device {
   GxTextureBase* textures[kStages] = {};
 
   // GL objects
-  GLuint drawFbo = 0, readFbo = 0, vao = 0, vbo = 0, ibo = 0, program = 0, sampler = 0;
+  GLuint drawFbo = 0, readFbo = 0, resolveFbo = 0, vao = 0, vbo = 0, ibo = 0, program = 0, sampler = 0;
   GLint uInvSize = -1, uTex = -1, uHasTex = -1, uColorOp = -1, uAlphaOp = -1, uColorArg = -1,
         uAlphaArg = -1, uAlphaTest = -1, uAlphaRef = -1, uAlphaFunc = -1, uSpecular = -1;
   GLuint boundColor = 0, boundDepth = 0;
+  bool boundColorIsRb = false;
   uint32_t targetWidth = 0, targetHeight = 0;
   bool statesDirty = true;
   bool viewportDirty = true;
@@ -330,6 +331,7 @@ bool CreateGLObjects(std::string& err) {
   Device& d = D();
   gGL.GenFramebuffers(1, &d.drawFbo);
   gGL.GenFramebuffers(1, &d.readFbo);
+  gGL.GenFramebuffers(1, &d.resolveFbo);
   gGL.GenVertexArrays(1, &d.vao);
   gGL.GenBuffers(1, &d.vbo);
   gGL.GenBuffers(1, &d.ibo);
@@ -395,8 +397,9 @@ void DeleteGLObjects() {
   if (d.vao) gGL.DeleteVertexArrays(1, &d.vao);
   if (d.drawFbo) gGL.DeleteFramebuffers(1, &d.drawFbo);
   if (d.readFbo) gGL.DeleteFramebuffers(1, &d.readFbo);
+  if (d.resolveFbo) gGL.DeleteFramebuffers(1, &d.resolveFbo);
   if (d.sampler) gGL.DeleteSamplers(1, &d.sampler);
-  d.program = d.vbo = d.ibo = d.vao = d.drawFbo = d.readFbo = d.sampler = 0;
+  d.program = d.vbo = d.ibo = d.vao = d.drawFbo = d.readFbo = d.resolveFbo = d.sampler = 0;
 }
 
 // ---- adapter ------------------------------------------------------------------------
@@ -524,7 +527,7 @@ bool ReadCaps() {
   gGL.GetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
   d.maxSimultaneousTextures = std::min<uint32_t>(8, std::max(units, 1));
   d.numRenderTargets = kMaxRenderTargets;
-  if (d.adapterOverride.active) samples = static_cast<GLint>(d.adapterOverride.maxSamples);
+  if (d.adapterOverride.active) samples = std::min(samples, static_cast<GLint>(d.adapterOverride.maxSamples));
   for (int i = 0; i <= 16; ++i) {
     const bool okCount = i == 0 || (i >= 2 && i <= samples);
     d.msFull[i] = d.msWin[i] = okCount ? 1 : 0;
@@ -573,6 +576,29 @@ uint32_t QueryVram() {
 }
 
 void DefaultStates();
+
+// The texture holding a chain's picture: its back buffer, or for a
+// multisampled chain the resolve texture, filled now.
+GLuint FrameTexture(GxSwapChain* chain) {
+  Device& d = D();
+  if (!chain) return 0;
+  GxSurface* bb = chain->GetBackBuffer();
+  if (bb->GetGLTexture()) return bb->GetGLTexture();
+  GxSurface* rs = chain->GetResolveBuffer();
+  if (!bb->GetGLRenderbuffer() || !rs->GetGLTexture()) return 0;
+  FlushBatch();
+  gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, d.readFbo);
+  gGL.FramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, bb->GetGLRenderbuffer());
+  gGL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, d.resolveFbo);
+  gGL.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rs->GetGLTexture(), 0);
+  gGL.Disable(GL_SCISSOR_TEST);
+  gGL.BlitFramebuffer(0, 0, bb->GetWidth(), bb->GetHeight(), 0, 0, bb->GetWidth(), bb->GetHeight(),
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gGL.FramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+  gGL.BindFramebuffer(GL_FRAMEBUFFER, d.drawFbo);
+  d.viewportDirty = true;
+  return rs->GetGLTexture();
+}
 
 void ApplyWindowStyle(int mode, uint32_t w, uint32_t h) {
   Device& d = D();
@@ -1015,18 +1041,19 @@ bool GxGraphics::Present(const GxGfxRect*, const GxGfxRect*, void*) {
     SaveScreenshot(d.pendingScreenshot);
     d.pendingScreenshot.clear();
   }
-  GxSurface* bb = d.currentChain ? d.currentChain->GetBackBuffer() : nullptr;
+  const GLuint frame = FrameTexture(d.currentChain);
   const GxGfxRect dst = GetPresentRect();
   gGL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   gGL.Disable(GL_SCISSOR_TEST);
   gGL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gGL.ClearColor(0, 0, 0, 1);
   gGL.Clear(GL_COLOR_BUFFER_BIT);
-  if (bb && bb->GetGLTexture() && dst.Width() > 0) {
+  if (frame && dst.Width() > 0) {
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(d.window, &ww, &wh);
+    gGL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, d.readFbo);
-    gGL.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, bb->GetGLTexture(), 0);
+    gGL.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame, 0);
     const bool same = dst.Width() == static_cast<int32_t>(d.backWidth) && dst.Height() == static_cast<int32_t>(d.backHeight);
     // the back buffer is top-down, the window bottom-up: flip while scaling
     gGL.BlitFramebuffer(0, 0, d.backWidth, d.backHeight, dst.left, wh - dst.top, dst.right, wh - dst.bottom,
@@ -1052,6 +1079,7 @@ bool GxGraphics::Reset(bool force, int newMode, int oldMode, const GxPresentPara
   if (!force && !d.lost) return true;
   FlushBatch();
   d.boundColor = d.boundDepth = 0;
+  d.boundColorIsRb = false;
   gGL.BindFramebuffer(GL_FRAMEBUFFER, d.drawFbo);
   gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
@@ -1217,14 +1245,16 @@ bool GxGraphics::SetDepthStencil(const GxRenderTargetEntry* e) {
   return true;
 }
 
-void GxGraphics::BindColorTarget(int slot, uint32_t tex, uint32_t w, uint32_t h) {
+void GxGraphics::BindColorTarget(int slot, uint32_t name, uint32_t w, uint32_t h, bool renderbuffer) {
   Device& d = D();
   if (slot != 0 || !d.context) return;
   FlushBatch();
   gGL.BindFramebuffer(GL_FRAMEBUFFER, d.drawFbo);
-  if (d.boundColor != tex) {
-    gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-    d.boundColor = tex;
+  if (d.boundColor != name || d.boundColorIsRb != renderbuffer) {
+    if (renderbuffer) gGL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, name);
+    else gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    d.boundColor = name;
+    d.boundColorIsRb = renderbuffer;
   }
   d.targetWidth = w;
   d.targetHeight = h;
@@ -1475,12 +1505,15 @@ bool GxGraphics::ReadPixels(GxSurfaceBase* target, std::vector<uint32_t>& pixels
   if (!d.context) return false;
   FlushBatch();
   if (!target) target = d.currentChain ? d.currentChain->GetBackBuffer() : nullptr;
-  if (!target || !target->GetGLTexture()) return false;
+  if (!target) return false;
+  GLuint tex = target->GetGLTexture();
+  if (!tex && d.currentChain && target == d.currentChain->GetBackBuffer()) tex = FrameTexture(d.currentChain);
+  if (!tex) return false;
   w = target->GetWidth();
   h = target->GetHeight();
   pixels.resize(static_cast<size_t>(w) * h);
   gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, d.readFbo);
-  gGL.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->GetGLTexture(), 0);
+  gGL.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
   gGL.ReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
   gGL.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   gGL.BindFramebuffer(GL_FRAMEBUFFER, d.drawFbo);

@@ -216,7 +216,7 @@ class GxGraphics {
   static bool HasDevice();
   // True on the thread that started the device (the only one that may call GL).
   static bool IsDeviceThread();
-  static void BindColorTarget(int slot, uint32_t glTexture, uint32_t width, uint32_t height);
+  static void BindColorTarget(int slot, uint32_t glName, uint32_t width, uint32_t height, bool renderbuffer = false);
   static void BindDepthTarget(uint32_t glRenderbuffer);
   static uint32_t GetReadFramebuffer();
 };

@@ -798,11 +798,14 @@ uint32_t GxSurface::CreateDevice() {
     return GXERR_INVALIDCALL;
   while (gGL.GetError() != GL_NO_ERROR) {
   }
-  if (m_ObjType == OBJTYPE_DEPTHSTENCIL) {
+  const bool multi = m_MultiSampleType >= 2;
+  if (m_ObjType == OBJTYPE_DEPTHSTENCIL || (multi && m_ObjType == OBJTYPE_RENDERTARGET)) {
+    const GLenum fmt = m_ObjType == OBJTYPE_DEPTHSTENCIL ? GL_DEPTH24_STENCIL8 : GL_RGBA8;
     GLuint rb = 0;
     gGL.GenRenderbuffers(1, &rb);
     gGL.BindRenderbuffer(GL_RENDERBUFFER, rb);
-    gGL.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, m_Width, m_Height);
+    if (multi) gGL.RenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(m_MultiSampleType), fmt, m_Width, m_Height);
+    else gGL.RenderbufferStorage(GL_RENDERBUFFER, fmt, m_Width, m_Height);
     if (gGL.GetError() != GL_NO_ERROR) {
       gGL.DeleteRenderbuffers(1, &rb);
       return GXERR_OUTOFVIDEOMEMORY;
@@ -889,9 +892,15 @@ bool GxSurface::CreateScratchFromFile(GxStringView name, uint32_t format, uint32
 }
 
 bool GxSurface::SetToRenderTarget(int slot) {
-  if (!m_GLTexture) return false;
-  GxGraphics::BindColorTarget(slot, m_GLTexture, m_Width, m_Height);
-  return true;
+  if (m_GLTexture) {
+    GxGraphics::BindColorTarget(slot, m_GLTexture, m_Width, m_Height);
+    return true;
+  }
+  if (m_GLRenderbuffer && m_ObjType == OBJTYPE_RENDERTARGET) {
+    GxGraphics::BindColorTarget(slot, m_GLRenderbuffer, m_Width, m_Height, true);
+    return true;
+  }
+  return false;
 }
 
 bool GxSurface::SaveToFile(const GxString& path) {
@@ -932,15 +941,21 @@ GxSwapChain::~GxSwapChain() { FreeResource(); }
 void GxSwapChain::FreeResource() {
   m_BackBuffer.ReleaseAll();
   m_DepthStencil.ReleaseAll();
+  m_Resolve.ReleaseAll();
 }
 
 bool GxSwapChain::MakeBuffers() {
   const uint32_t w = m_PresentParam.BackBufferWidth, h = m_PresentParam.BackBufferHeight;
-  const bool ok =
-      m_BackBuffer.Make(u"backbuffer", w, h, GXFMT_A8R8G8B8, GXPOOL_DEFAULT, OBJTYPE_RENDERTARGET,
-                        u"Error/GxSwapChain OnReset Failed(Name:\"%s\" Size:%d,%d %s)\n", false) &&
-      m_DepthStencil.Make(u"depthstencil", w, h, GXFMT_D24S8, GXPOOL_DEFAULT, OBJTYPE_DEPTHSTENCIL,
-                          u"Error/GxSwapChain OnReset Failed(Name:\"%s\" Size:%d,%d %s)\n", false);
+  const uint32_t samples = m_PresentParam.MultiSampleType >= 2 ? m_PresentParam.MultiSampleType : 0;
+  const char16_t* fail = u"Error/GxSwapChain OnReset Failed(Name:\"%s\" Size:%d,%d %s)\n";
+  m_BackBuffer.m_MultiSampleType = m_DepthStencil.m_MultiSampleType = samples;
+  m_Resolve.m_MultiSampleType = 0;
+  bool ok = m_BackBuffer.Make(u"backbuffer", w, h, GXFMT_A8R8G8B8, GXPOOL_DEFAULT, OBJTYPE_RENDERTARGET, fail, false) &&
+            m_DepthStencil.Make(u"depthstencil", w, h, GXFMT_D24S8, GXPOOL_DEFAULT, OBJTYPE_DEPTHSTENCIL, fail, false);
+  if (ok && samples)
+    ok = m_Resolve.Make(u"backbuffer_resolve", w, h, GXFMT_A8R8G8B8, GXPOOL_DEFAULT, OBJTYPE_SURFACE, fail, false);
+  else if (!samples)
+    m_Resolve.ReleaseAll();
   return ok;
 }
 
@@ -971,6 +986,7 @@ void GxSwapChain::OnLostDevice() {
   GxMutexScopedLock l(m_Mutex);
   m_BackBuffer.FreeDevice();
   m_DepthStencil.FreeDevice();
+  m_Resolve.FreeDevice();
 }
 
 void GxSwapChain::OnResetDevice() {

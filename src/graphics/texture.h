@@ -203,6 +203,9 @@ class GxSwapChain : public GxD3DResourceBase {
  public:
   ~GxSwapChain() override;
   GxSurface* GetBackBuffer() { return &m_BackBuffer; }
+  // Multisampled chains draw into a renderbuffer and resolve into this texture.
+  GxSurface* GetResolveBuffer() { return &m_Resolve; }
+  bool IsMultiSampled() const { return m_PresentParam.MultiSampleType >= 2; }
   GxSurface* GetDepthStencil() { return &m_DepthStencil; }
   const GxGfxRect& GetViewport() { return m_Viewport; }
   void SetViewport(const GxGfxRect& rect) { m_Viewport = rect; }
@@ -223,6 +226,7 @@ class GxSwapChain : public GxD3DResourceBase {
 
   GxSurface m_BackBuffer;
   GxSurface m_DepthStencil;
+  GxSurface m_Resolve;
   GxPresentParam m_PresentParam;
   GxGfxRect m_Viewport;  // left, top, right margin, bottom margin
   bool m_Default = false;

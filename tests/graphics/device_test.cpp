@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <functional>
 
 #include "core/log.h"
 #include "gfx_test_env.h"
@@ -44,8 +45,10 @@ struct Counter : GxDeviceListener {
 // Restarts the device with an adapter description, then restores the normal one.
 class Restart {
  public:
-  Restart(const GxAdapterOverride& a, GxDeviceListener* listener = nullptr) {
+  Restart(const GxAdapterOverride& a, GxDeviceListener* listener = nullptr,
+          const std::function<void(GxGraphicsParam&)>& tweak = {}) {
     saved = GxGraphics::Param();
+    if (tweak) tweak(GxGraphics::Param());
     GxGraphics::Finalize();
     GxGraphics::SetAdapterOverride(a);
     ok = GxGraphics::Initialize(Window(), listener);
@@ -54,8 +57,6 @@ class Restart {
     GxGraphics::Finalize();
     GxGraphics::ClearAdapterOverride();
     GxGraphics::Param() = saved;
-    GxGraphics::Param().CurrentScreenMode = 0;
-    GxGraphics::Param().ScreenMode = 0;
     StartDevice();
   }
   bool ok = false;
@@ -134,8 +135,7 @@ TEST(Device, StartUpDecisions) {
     EXPECT_NE(logs.Device().find("Direct3D9の初期化を開始します\n"), std::string::npos);
   }
   {  // ... but a requested mode 1 is kept
-    GxGraphics::Param().ScreenMode = SCRMODE_WINDOWSIZE;
-    Restart r(Adapter({m1024}, false));
+    Restart r(Adapter({m1024}, false), nullptr, [](GxGraphicsParam& p) { p.ScreenMode = SCRMODE_WINDOWSIZE; });
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(GxGraphics::GetCurrentScreenMode(), SCRMODE_WINDOWSIZE);
   }
@@ -152,8 +152,8 @@ TEST(Device, StartUpDecisions) {
     uint32_t asked, maxSamples, kept;
   } const ms[] = {{8, 16, 0}, {2, 0, 0}, {4, 4, 4}, {2, 4, 2}};
   for (const auto& c : ms) {
-    GxGraphics::Param().MultiSampleMode = c.asked;
-    Restart r(Adapter({m1024}, true, c.maxSamples));
+    Restart r(Adapter({m1024}, true, c.maxSamples), nullptr,
+              [&](GxGraphicsParam& p) { p.MultiSampleMode = c.asked; });
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(GxGraphics::Param().MultiSampleMode, c.kept) << c.asked;
     EXPECT_EQ(GxGraphics::GetPresentParam(0).MultiSampleType, c.kept);
@@ -363,4 +363,35 @@ TEST(Device, WindowCoordinatesMapThroughTheLetterbox) {
   Fresh(0xFFFFFFFFu);
   GxGraphics::Present();
   SDL_SetWindowSize(win, 1024, 768);
+}
+
+TEST(Device, MultisampledBackBufferSmoothsEdgesAndReadsBack) {
+  auto edgeLevels = [] {
+    Fresh();
+    const GxColor w[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    const GxColor s[4] = {};
+    const GxGfxVec2 c[4] = {{100.3f, 100}, {140.6f, 190}, {240.1f, 190}, {200.2f, 100}};
+    GxDraw2D::DrawQuad(nullptr, c, GxGfxFRect{0, 0, 1, 1}, w, s, 1);
+    Picture p = Read();
+    int partial = 0;
+    for (uint32_t v : p.px) {
+      const uint32_t g = (v >> 8) & 0xFF;
+      partial += g > 0 && g < 255;
+    }
+    EXPECT_EQ(p.at(170, 150), 0xFFFFFFFFu);
+    return partial;
+  };
+  EXPECT_EQ(edgeLevels(), 0);  // no multisampling: every pixel in or out
+  Restart r(Adapter({GxDisplayMode{1024, 768, 60, GXFMT_X8R8G8B8}}, true, 4), nullptr,
+            [](GxGraphicsParam& p) { p.MultiSampleMode = 4; });
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(GxGraphics::Param().MultiSampleMode, 4u);
+  EXPECT_GT(edgeLevels(), 50);
+  Picture p = Read();
+  Save(p, "multisample.png");
+  EXPECT_TRUE(GxGraphics::Present());
+  // a device reset rebuilds the multisampled buffers
+  GxGraphics::SimulateDeviceLost();
+  EXPECT_TRUE(GxGraphics::Present());
+  EXPECT_GT(edgeLevels(), 50);
 }
