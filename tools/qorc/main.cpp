@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
   if (verbose || r.errors)
     std::fprintf(stderr, "qorc: %d script%s (%d compiled, %d reused), %d error%s, %d warning%s%s\n", r.scripts,
                  r.scripts == 1 ? "" : "s", r.compiled, r.reused, r.errors, r.errors == 1 ? "" : "s", r.warnings,
-                 r.warnings == 1 ? "" : "s", r.written ? (", wrote " + opt.output).c_str() : ", code file not written");
+                 r.warnings == 1 ? "" : "s", r.written ? (r.upToDate ? (", " + opt.output + " is up to date").c_str() : (", wrote " + opt.output).c_str())
+                                            : ", code file not written");
   if (r.errors) {
     // Folder or file problems (no line) are usage-level failures.
     bool scriptErrors = false;

@@ -245,7 +245,8 @@ struct BuildResult {
   int compiled = 0;
   int reused = 0;
   int scripts = 0;
-  bool written = false;
+  bool written = false;   // the code file holds this program
+  bool upToDate = false;  // it did already: nothing was written
   std::vector<Diagnostic> diags;  // in file and line order
 };
 

@@ -969,6 +969,7 @@ BuildResult Build(const BuildOptions& opt) {
       return res;
     } else if (upToDate) {
       res.written = true;
+      res.upToDate = true;
     } else if (!WriteCodeFile(prog, opt.output, opt.form, err)) {
       fail(opt.output, err.empty() ? "cannot write the code file" : err);
     } else {
