@@ -14,7 +14,7 @@
 GxQor::GxQor() = default;
 
 GxQor::~GxQor() {
-  for (GxQorWorker* w : m_Workers) w->OnProgramCleared();
+  for (GxQorWorker* w : m_Workers) w->OnEngineDestroyed();
 }
 
 void GxQor::AttachWorker(GxQorWorker* worker) { m_Workers.push_back(worker); }

@@ -41,7 +41,14 @@ GxQorWorker::GxQorWorker(GxQor* qor, GxString name) : m_pQor(qor), m_Name(std::m
   m_pQor->AttachWorker(this);
 }
 
-GxQorWorker::~GxQorWorker() { m_pQor->DetachWorker(this); }
+GxQorWorker::~GxQorWorker() {
+  if (m_pQor) m_pQor->DetachWorker(this);
+}
+
+void GxQorWorker::OnEngineDestroyed() {
+  OnProgramCleared();
+  m_pQor = nullptr;
+}
 
 GxQorVariableSet* GxQorWorker::FindGlobalVariable(const GxString& name) {
   if (GxQorVariableSet* v = m_Global.Find(name)) return v;

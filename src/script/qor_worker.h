@@ -151,6 +151,10 @@ class GxQorWorker {
   GxQorScriptEntity* ResolveEntity(GxQorExecStackElement& frame) const;
   // Called by the engine when its program tables are emptied.
   void OnProgramCleared();
+  // Called by the engine's destructor: the worker keeps no reference to it.
+  // (Release workers before their engine; a worker without an engine can
+  // only be destroyed.)
+  void OnEngineDestroyed();
 
  protected:
   enum class StepAction { Continue, Finish, Fail };
