@@ -411,3 +411,20 @@ TEST(QorcBuild, EngineAutomaticCompilation) {
   EXPECT_EQ(ReadFile("bincode/qorcode.mwb"), good);
   ASSERT_TRUE(q.LoadScriptCodeFromFile("bincode/qorcode.mwb"));
 }
+
+#ifdef QORRUN_EXE
+// The example scenario of tests/qorc/examples: several scripts in folders,
+// shared declarations, a choice, a TEXT block, a loop, the shorthand.
+TEST(QorcBuild, ExampleScenarioRunsAsExpected) {
+  const fs::path src = tess_test::SourceDir() / "tests/qorc/examples";
+  TempDir d;
+  qorc::BuildOptions o;
+  o.scriptDir = (src / "scripts").string();
+  o.output = d.str() + "/qorcode.mwb";
+  qorc::BuildResult r = qorc::Build(o);
+  ASSERT_EQ(r.errors + r.warnings, 0) << DiagText(r.diags);
+  auto run = RunProgram({QORRUN_EXE, o.output, "--label", "MAIN", "--trace-calls"});
+  EXPECT_EQ(run.rc, 0) << run.err;
+  EXPECT_EQ(run.out, ReadFile(src / "expected.txt"));
+}
+#endif
