@@ -112,6 +112,22 @@ const Case kErrors[] = {
     {"#DEFINE X = 1\n#X\n", "a statement cannot start with the constant 'X'"},
 };
 
+// Deep nesting is refused with a message instead of exhausting the stack.
+TEST(QorcDiagnostics, DeepNestingIsRefused) {
+  for (const std::string& src : {"#= " + std::string(100000, '(') + "1\n", "#= " + std::string(100000, '-') + "1\n",
+                                 "#Print(" + std::string(50000, '[') + "\n", "#GLOBAL $a = " + std::string(5000, 'A') + "\n",
+                                 "#GLOBAL $a = " + [] {
+                                   std::string s;
+                                   for (int i = 0; i < 5000; ++i) s += "ARRAY(";
+                                   return s;
+                                 }() + "\n"}) {
+    qorc::Unit u = qorc::CompileText(src);
+    EXPECT_GT(u.errors, 0);
+  }
+  qorc::Unit ok = qorc::CompileText("#= " + std::string(60, '(') + "1" + std::string(60, ')') + "\n");
+  EXPECT_EQ(ok.errors, 0) << DiagText(ok);
+}
+
 }  // namespace
 
 TEST(QorcDiagnostics, EachBrokenScriptGivesItsMessage) {

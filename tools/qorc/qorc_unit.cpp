@@ -128,6 +128,8 @@ class Compiler {
   // --- statements
   void Statement();
   int32_t m_HeaderCol = 0;
+  int m_Depth = 0;
+  int m_UnaryRun = 0;
   void StatementAfterBrace(bool closedChain);
   void IfHeader(bool afterElse, Token* elseToken);
   void While();
@@ -552,6 +554,8 @@ void Compiler::ProcessCodeLine(size_t start) {
 
 void Compiler::FinishCodeLine() {
   m_Pos = 0;
+  m_Depth = 0;
+  m_UnaryRun = 0;
   m_StmtFailed = false;
   if (Cur().kind == Lx::End) return;  // a '#' alone
   Statement();
@@ -1287,7 +1291,18 @@ void Compiler::Shorthand() {
 // ---------------------------------------------------------------------------
 // Expressions (the engine's grammar, level by level)
 
-bool Compiler::Expr() { return Binary(0); }
+bool Compiler::Expr() {
+  // Parentheses, calls and unary operators nest; a bound keeps the
+  // recursion (and the engine's own expression compiler) safe.
+  if (m_Depth >= 64) {
+    Error(Cur().col, "expression nested too deeply (at most 64 levels of parentheses, calls and arrays)");
+    return false;
+  }
+  ++m_Depth;
+  bool ok = Binary(0);
+  --m_Depth;
+  return ok;
+}
 
 namespace {
 // Binary operator levels from the loosest: logical, bitwise, equality,
@@ -1330,9 +1345,16 @@ bool Compiler::Unary() {
     else if (t.op == TK_SUB) u = TK_UMINUS;
     else if (t.op == TK_BITNOT || t.op == TK_NOT) u = t.op;
     if (u) {
+      if (++m_UnaryRun > 64) {
+        Error(t.col, "too many unary operators in a row");
+        m_UnaryRun = 0;
+        return false;
+      }
       Emit(u);
       Advance();
-      return Unary();
+      bool ok = Unary();
+      m_UnaryRun = 0;
+      return ok;
     }
     if (t.op == 67 || t.op == 68) {
       Error(t.col, "prefix " + ToUtf8(t.text) + " is not supported; write $name" + ToUtf8(t.text) + " or $name " +
