@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     bool scriptErrors = false;
     for (const auto& d : r.diags)
       if (d.sev == qorc::Severity::Error && d.line > 0) scriptErrors = true;
-    return scriptErrors ? 1 : (r.scripts == 0 && !r.written ? 2 : 1);
+    return scriptErrors ? 1 : 2;
   }
   if (!r.written) return 1;  // -Werror with warnings
   return 0;

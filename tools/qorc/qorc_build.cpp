@@ -700,6 +700,7 @@ BuildResult Build(const BuildOptions& opt) {
       if (!fresh)
         fail(files[k].display, "script name '" + ToUtf8(n) + "' is also used by " + files[it->second].display +
                                    " (script names ignore letter case)");
+      if (!fresh) res.diags.back().line = 1;
     }
     if (res.errors) return res;
   }
