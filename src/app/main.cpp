@@ -7,9 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "app/engine_devices.h"
 #include "content/file.h"
 #include "core/core.h"
 #include "core/log.h"
+#include "input/input.h"
+#include "input/input_script.h"
 #include "platform/window.h"
 
 namespace {
@@ -45,6 +48,7 @@ bool ParseInt(const char* s, long long& out) {
 int main(int argc, char** argv) {
   GxCoreOptions options;
   std::string gameDir;
+  std::string inputFile;
   bool headless = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -84,13 +88,22 @@ int main(int argc, char** argv) {
         options.hasSeed = true;
         options.seed = static_cast<uint32_t>(n);
       }
-    } else if (a == "--input" || a == "--screenshot" || a == "--check") {
+    } else if (a == "--input") {
+      inputFile = value("--input");
+    } else if (a == "--screenshot" || a == "--check") {
       std::fprintf(stderr, "tessaloom: %s is not available in this build yet\n", a.c_str());
       return 2;
     } else {
       std::fprintf(stderr, "tessaloom: unknown option '%s' (see --help)\n", a.c_str());
       return 2;
     }
+  }
+  // the scripted input is read before anything starts, so a bad file ends
+  // the run at once with its line numbers
+  GxInputScript inputScript;
+  if (!inputFile.empty() && !inputScript.LoadFile(inputFile)) {
+    for (const auto& e : inputScript.Errors()) std::fprintf(stderr, "%s\n", e.c_str());
+    return 2;
   }
   if (!gameDir.empty() && chdir(gameDir.c_str()) != 0) {
     std::fprintf(stderr, "tessaloom: cannot enter the game folder '%s': %s\n", gameDir.c_str(), std::strerror(errno));
@@ -114,9 +127,21 @@ int main(int argc, char** argv) {
   SetFileCacheFileLimit(1048576);
   AddPackFile(u"syschs.gxp");
 
+  GxEngineDeviceOptions deviceOptions;
+  deviceOptions.audioOnClock = headless || options.fixedStep;
+  GxEngineDevices devices(deviceOptions);
+  GxUserConfig::SetKeyBindingHooks(
+      {&GxInputKeyNameToCode, &GxInputRegisterKey, &GxInputClearKeys, &GxInputSetPadSettings});
+
   GxCore& core = GxCore::Instance();
   core.SetOptions(options);
   core.SetWindowSystem(windows.get());
+  core.SetDevices(&devices);
+  GxInputScriptPlayer player(windows.get(), &devices.Input());
+  if (!inputFile.empty()) {
+    player.SetScript(inputScript);
+    core.SetPassHook(&GxInputScriptPlayer::PassHook, &player);
+  }
   int status = 1;  // a failed start-up was shown in a message box
   if (core.Initialize(nullptr)) {
     core.Run();

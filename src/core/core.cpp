@@ -239,6 +239,7 @@ void GxCore::GameInitialize() {
   const int mode = m_pUserConfig->m_SoundEngineMode;
   const bool xaudio2 = mode != 1;  // 0 (automatic) and 2 choose the queued-buffer engine
   m_pSystemConfig->SetSoundEngineXAudio2(xaudio2);
+  m_pDevices->SetUserConfig(m_pUserConfig.get());
   LogDevice(xaudio2 ? u"サウンドエンジンにXAudio2が選択されました\n" : u"サウンドエンジンにDirectSoundが選択されました\n");
   m_pDevices->SelectSoundEngine(xaudio2);
 
@@ -410,6 +411,7 @@ void GxCore::RunFrame() {
     m_pTaskManage->ClearStepFlags();
     m_pSharedAsset->Service();
     m_pDevices->PollInput();
+    m_pDevices->DispatchKeyActions(*m_pTaskManage, i, d);
     m_pTaskManage->UpdateTasks(d, i);
     m_pTaskManage->PostUpdate(d, i);
     if (m_pTaskManage->IsSwitchPendingOrEndRequested() || m_pTaskManage->IsStopStepping()) break;
@@ -444,6 +446,7 @@ void GxCore::Exit() {
   // 7. the game
   GameTerminate();
   // 8. configuration and data objects
+  m_pDevices->SetUserConfig(nullptr);
   m_pSystemConfig.reset();
   m_pUserConfig.reset();
   m_pTables.reset();

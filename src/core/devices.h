@@ -7,6 +7,8 @@
 #include <cstdint>
 
 class GxWindowSystem;
+class GxTaskKeyActionListenerBase;
+class GxUserConfig;
 
 class GxCoreDevices {
  public:
@@ -26,6 +28,9 @@ class GxCoreDevices {
   virtual void CreateFonts() {}
   virtual void ReleaseFonts() {}
   virtual void SelectSoundEngine(bool xaudio2) {}
+  // The player's settings the devices read live (volumes); null before they
+  // are deleted at exit.
+  virtual void SetUserConfig(GxUserConfig* config) {}
   virtual bool ChangeScreenMode(int mode) { return true; }
   virtual bool IsWindowedMode() const { return true; }
 
@@ -34,6 +39,8 @@ class GxCoreDevices {
   virtual void ServiceMovie() {}
   virtual void PollInput() {}
   virtual bool AnyKeyActionActive() { return false; }
+  // The key-action state and the active device slots of this update step.
+  virtual void DispatchKeyActions(GxTaskKeyActionListenerBase& target, int step, int64_t delta) {}
   virtual void DrawRenderList(int list) {}
   virtual void Present() {}
   virtual void ClearBackBuffer() {}

@@ -28,4 +28,8 @@ int GxTaskManage::OnMButtonDown(float x, float y, uint32_t k, int d) { TESS_FAN_
 int GxTaskManage::OnMButtonUp(float x, float y, uint32_t k) { TESS_FAN_OUT(mouse, OnMButtonUp(x, y, k)) }
 int GxTaskManage::OnKeyDown(uint32_t vk, uint32_t data) { TESS_FAN_OUT(key, OnKeyDown(vk, data)) }
 int GxTaskManage::OnKeyUp(uint32_t vk, uint32_t data) { TESS_FAN_OUT(key, OnKeyUp(vk, data)) }
+int GxTaskManage::OnKeyAction(const GxKeyActionState& st, int step, int64_t d) { TESS_FAN_OUT(action, OnKeyAction(st, step, d)) }
+int GxTaskManage::OnDeviceAction(const GxDeviceActionRecord& rec, int dev, int slot, int step, int64_t d) {
+  TESS_FAN_OUT(action, OnDeviceAction(rec, dev, slot, step, d))
+}
 #undef TESS_FAN_OUT

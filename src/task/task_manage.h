@@ -16,6 +16,7 @@ class GxCore;
 class GxTaskManage : public GxTaskWindowListenerBase,
                      public GxTaskMouseListenerBase,
                      public GxTaskKeyInputListenerBase,
+                     public GxTaskKeyActionListenerBase,
                      public GxTaskNetListenerBase {
  public:
   explicit GxTaskManage(GxCore* core) : m_pCore(core) {}
@@ -40,6 +41,7 @@ class GxTaskManage : public GxTaskWindowListenerBase,
     GxTaskWindowListenerBase* window = nullptr;
     GxTaskMouseListenerBase* mouse = nullptr;
     GxTaskKeyInputListenerBase* key = nullptr;
+    GxTaskKeyActionListenerBase* action = nullptr;
   };
   void AddListener(const Sink& sink) { m_Sinks.push_back(sink); }
   // called once per update step with (delta, step) for observers
@@ -62,6 +64,8 @@ class GxTaskManage : public GxTaskWindowListenerBase,
   int OnMButtonUp(float x, float y, uint32_t keyState) override;
   int OnKeyDown(uint32_t vk, uint32_t data) override;
   int OnKeyUp(uint32_t vk, uint32_t data) override;
+  int OnKeyAction(const GxKeyActionState& state, int step, int64_t delta) override;
+  int OnDeviceAction(const GxDeviceActionRecord& record, int device, int slot, int step, int64_t delta) override;
 
  private:
   GxCore* m_pCore;

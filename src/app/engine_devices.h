@@ -1,0 +1,44 @@
+// The engine's real devices behind the core: input on SDL2, both sound
+// engines, and (as they arrive) graphics and movies.
+#pragma once
+
+#include <memory>
+
+#include "core/devices.h"
+
+class GxInput;
+class GxSoundVolumeSource;
+
+struct GxEngineDeviceOptions {
+  // Sound engines follow the engine clock instead of an output device, so
+  // headless and fixed-step runs are deterministic.
+  bool audioOnClock = false;
+};
+
+class GxEngineDevices : public GxCoreDevices {
+ public:
+  explicit GxEngineDevices(const GxEngineDeviceOptions& options);
+  ~GxEngineDevices() override;
+
+  GxInput& Input() { return *m_Input; }
+
+  bool StartInput(GxWindowSystem* windows) override;
+  void PollInput() override;
+  bool AnyKeyActionActive() override;
+  void DispatchKeyActions(GxTaskKeyActionListenerBase& target, int step, int64_t delta) override;
+  void InputActivate(bool active) override;
+  void StopInput() override;
+
+  bool StartXAudio2() override;
+  bool StartDirectSound(GxWindowSystem* windows) override;
+  void SelectSoundEngine(bool xaudio2) override;
+  void SetUserConfig(GxUserConfig* config) override;
+  void ServiceAudio() override;
+  void StopDirectSound() override;
+  void StopXAudio2() override;
+
+ private:
+  GxEngineDeviceOptions m_Options;
+  std::unique_ptr<GxInput> m_Input;
+  std::unique_ptr<GxSoundVolumeSource> m_Volumes;
+};
