@@ -189,6 +189,32 @@ TEST(QorcBuild, CrossScriptChecks) {
   EXPECT_EQ(r.errors, 0) << DiagText(r.diags);
 }
 
+TEST(QorcBuild, VariablesThatNoScriptSetsAreReported) {
+  TempDir d;
+  d.Write("scripts/a.qor", "#$flag = 1\n#GLOBAL $affection\n#GO(\"b\")\n");
+  d.Write("scripts/b.qor",
+          "*b\n"
+          "#STATIC $count\n"
+          "#IF ($flag && $count && $affection) {\n"   // set in a.qor, declared here, declared there
+          "#Print($flg)\n"                             // 4: a typo
+          "}\n"
+          "#= $maybe\n"                                // quiet
+          "#Print($_ : $afection : $unknownThing)\n"  // 7
+          "#Print($unknownThing)\n");                 // reported once
+  qorc::BuildResult r = BuildDir(d);
+  std::string text = DiagText(r.diags);
+  EXPECT_EQ(r.errors, 0) << text;
+  EXPECT_EQ(r.warnings, 3) << text;
+  EXPECT_NE(text.find("b.qor:4:8: warning: $flg is read but no script sets or declares it; did you mean $flag?"), std::string::npos) << text;
+  EXPECT_NE(text.find("b.qor:7:13: warning: $afection is read but no script sets or declares it; did you mean $affection?"), std::string::npos) << text;
+  EXPECT_NE(text.find("b.qor:7:25: warning: $unknownThing is read"), std::string::npos) << text;
+  // Cached scripts keep the check: setting the variable elsewhere silences it.
+  d.Write("scripts/c.qor", "#$flg = 0\n#$afection = 0\n#$unknownThing = 0\n");
+  r = BuildDir(d);
+  EXPECT_EQ(r.reused, 2);
+  EXPECT_EQ(r.warnings, 0) << DiagText(r.diags);
+}
+
 TEST(QorcBuild, MediaAndCharactersAreCheckedAgainstTheGameFolder) {
   TempDir d;
   d.Write("data/db_avgchar.txt", "\xEF\xBB\xBF#ID\tName\tSub\tStand\tProj\tVoice\tVol\tComment\n0\t*\t0\t\t\t*\t0\t\n1\t美咲\t1\tcg/st/misaki/\tm.gnc\tvoice/misaki/\t0\t\n");
@@ -203,7 +229,7 @@ TEST(QorcBuild, MediaAndCharactersAreCheckedAgainstTheGameFolder) {
           "#VO(\"m001\")\n"                             // 4: found with .ogg
           "#VO(\"m002\")\n"                             // 5: missing voice
           "#BGM(\"theme.ogg\")\n"                       // 6: found
-          "#SE($name)\n"                                // 7: not a literal: not checked
+          "#SE(StrLower(\"A.ogg\"))\n"                  // 7: not a literal: not checked
           "#STAND(\"美咲\")\n"                          // 8
           "nope.png\n"                                  // 9: missing
           "#endstand\n"

@@ -103,7 +103,9 @@ struct DefineDecl {
 
 // Something the link step checks against the whole program or the game.
 struct Reference {
-  enum Kind : uint8_t { Label = 0, Media = 1 };
+  // VarRead: the first read of a variable the script never declares;
+  // VarSet: a variable the script assigns (one per name).
+  enum Kind : uint8_t { Label = 0, Media = 1, VarRead = 2, VarSet = 3 };
   Kind kind = Label;
   char media = 0;  // media kind letter (see qorc_commands.cpp)
   U16 text;        // label name or file argument

@@ -43,7 +43,7 @@ std::string FormatDiagnostic(const Diagnostic& d) {
 
 namespace {
 
-constexpr const char* kCacheMagic = "QORCMOD5";
+constexpr const char* kCacheMagic = "QORCMOD6";
 
 // ---------------------------------------------------------------------------
 // The cache file (modlist.dat): one record per script that compiled without
@@ -545,6 +545,19 @@ class GameFiles {
   std::unordered_map<std::string, std::vector<std::string>> m_Listings;
 };
 
+size_t EditDistanceOf(const U16& a, const U16& b) {
+  if (a.size() > b.size() + 2 || b.size() > a.size() + 2) return 99;
+  std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    cur[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j)
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+    std::swap(prev, cur);
+  }
+  return prev[b.size()];
+}
+
 const char* MediaFolder(char kind) {
   switch (kind) {
     case 'b': return "cg/bg/";
@@ -871,9 +884,38 @@ BuildResult Build(const BuildOptions& opt) {
   }
   std::unique_ptr<GameFiles> game;
   if (!opt.gameDir.empty()) game = std::make_unique<GameFiles>(opt.gameDir);
+  // Variables some script sets (a local set before a GO into another script
+  // is still there), and the declared ones.
+  std::unordered_set<U16> varsSet;
+  for (const auto& [name, scope] : env.globalScopes) varsSet.insert(name);
+  for (const SourceFile& f : files)
+    for (const Reference& r : f.unit->refs)
+      if (r.kind == Reference::VarSet) varsSet.insert(r.text);
   for (size_t k = 0; k < files.size(); ++k) {
     const Unit& u = *files[k].unit;
     for (const Reference& r : u.refs) {
+      if (r.kind == Reference::VarSet) continue;
+      if (r.kind == Reference::VarRead) {
+        if (varsSet.count(r.text)) continue;
+        std::string hint;
+        size_t best = 3;
+        for (const U16& n : varsSet) {
+          if (n.size() < 2 && r.text.size() < 2) continue;
+          size_t dist = EditDistanceOf(n, r.text);
+          if (dist < best) {
+            best = dist;
+            hint = "; did you mean $" + ToUtf8(n) + "?";
+          }
+        }
+        Diagnostic d;
+        d.sev = Severity::Warning;
+        d.file = files[k].display;
+        d.line = r.line + 1;
+        d.col = r.col;
+        d.message = "$" + ToUtf8(r.text) + " is read but no script sets or declares it" + hint;
+        linkDiags.push_back(std::move(d));
+        continue;
+      }
       if (r.kind == Reference::Label) {
         if (!labelAt.count(r.text)) {
           std::string msg = "label '" + ToUtf8(r.text) + "' does not exist";

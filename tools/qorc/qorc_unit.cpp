@@ -129,6 +129,9 @@ class Compiler {
   void Statement();
   int32_t m_HeaderCol = 0;
   int m_Depth = 0;
+  bool m_Quiet = false;  // a '#=' statement: reads are not checked
+  std::unordered_set<U16> m_VarsSet, m_VarsRead;
+  void NoteVariable(const LexTok& t, bool set);
   int m_UnaryRun = 0;
   void StatementAfterBrace(bool closedChain);
   void IfHeader(bool afterElse, Token* elseToken);
@@ -554,6 +557,7 @@ void Compiler::ProcessCodeLine(size_t start) {
 
 void Compiler::FinishCodeLine() {
   m_Pos = 0;
+  m_Quiet = false;
   m_Depth = 0;
   m_UnaryRun = 0;
   m_StmtFailed = false;
@@ -583,6 +587,14 @@ void Compiler::EndOfSource() {
       if (r.command.size()) msg += " (" + ToUtf8(r.command) + ")";
       Diag(Severity::Error, r.line, r.col, msg);
     }
+  // Reads of declared variables need no check.
+  m_Unit.refs.erase(std::remove_if(m_Unit.refs.begin(), m_Unit.refs.end(),
+                                   [&](const Reference& r) {
+                                     return r.kind == Reference::VarRead &&
+                                            (m_StaticScopes.count(r.text) || m_Env.globalScopes.count(r.text) ||
+                                             m_DeclaredHere.count(r.text) || m_VarsSet.count(r.text));
+                                   }),
+                    m_Unit.refs.end());
   // Scopes of variable tokens.
   for (auto [line, idx] : m_VarTokens) {
     Token& t = m_Unit.lines[static_cast<size_t>(line)].tokens[static_cast<size_t>(idx)];
@@ -676,6 +688,7 @@ void Compiler::Statement() {
   if (m_DeclOnly) return;
   if (t.kind == Lx::Op && t.op == TK_ASSIGN) {
     Emit(TK_EXPR_START);
+    m_Quiet = true;
     Advance();
     if (Cur().kind == Lx::End) {
       Error(Cur().col, "'#=' must be followed by an expression");
@@ -1365,6 +1378,19 @@ bool Compiler::Unary() {
   return Term();
 }
 
+void Compiler::NoteVariable(const LexTok& t, bool set) {
+  if (m_DeclOnly) return;
+  auto& seen = set ? m_VarsSet : m_VarsRead;
+  if (!set && (m_Quiet || t.text == u"_")) return;
+  if (!seen.insert(t.text).second) return;
+  Reference r;
+  r.kind = set ? Reference::VarSet : Reference::VarRead;
+  r.text = t.text;
+  r.line = m_LineNo;
+  r.col = ColOf(m_Text, t.col);
+  m_Unit.refs.push_back(std::move(r));
+}
+
 bool Compiler::VarTerm() {
   const LexTok t = Cur();
   Advance();
@@ -1391,6 +1417,9 @@ bool Compiler::VarTerm() {
       return false;
     }
   }
+  const bool sets = (Cur().kind == Lx::Op && Cur().op >= TK_ASSIGN && Cur().op <= TK_ASSIGN_LAST) || IsOp(TK_POSTINC) ||
+                    IsOp(TK_POSTDEC);
+  NoteVariable(t, sets);
   if (Cur().kind == Lx::Op && Cur().op >= TK_ASSIGN && Cur().op <= TK_ASSIGN_LAST) {
     Emit(Cur().op);
     Advance();
