@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Copies the demo game, compiles its scripts (warnings are errors), runs the
+# scenario's logic, then boots the engine headless for 120 fixed frames and
+# checks the run: exit status 0, a fresh device.log, and no second instance
+# accepted while the first one runs.
+set -euo pipefail
+engine="$1" qorc="$2" qorrun="$3" demo="$4"
+work="$(mktemp -d)"
+trap 'kill "${first:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+cp -r "$demo" "$work/game"
+rm -rf "$work/game/bincode"
+
+"$qorc" -Werror --game "$work/game" "$work/game/scripts" -o "$work/game/bincode/qorcode.mwb"
+"$qorrun" "$work/game/bincode/qorcode.mwb" > "$work/run.txt"
+grep -q "語り「ここから物語が始まる。」" "$work/run.txt"
+
+export HOME="$work/home"
+mkdir -p "$HOME"
+"$engine" --game "$work/game" --headless --frames 120 --fixed-step --save-dir "$work/save"
+test -s "$work/save/device.log"
+test -s "$work/save/userconf.dat"
+
+# a second start while the first runs is refused and writes nothing
+"$engine" --game "$work/game" --headless --save-dir "$work/save1" &
+first=$!
+for _ in $(seq 1 200); do [ -s "$work/save1/device.log" ] && break; sleep 0.05; done
+set +e
+"$engine" --game "$work/game" --headless --frames 1 --save-dir "$work/save2" 2> "$work/second.txt"
+status=$?
+set -e
+kill "$first"
+wait "$first" 2>/dev/null || true
+test "$status" -ne 0
+grep -q "既に起動中です" "$work/second.txt"
+test ! -e "$work/save2"
+echo "demo: compiled, ran, booted; second instance refused"
