@@ -442,7 +442,7 @@ TEST(QorcBuild, EngineAutomaticCompilation) {
 // The example scenario of tests/qorc/examples: several scripts in folders,
 // shared declarations, a choice, a TEXT block, a loop, the shorthand.
 TEST(QorcBuild, ExampleScenarioRunsAsExpected) {
-  const fs::path src = tess_test::SourceDir() / "tests/qorc/examples";
+  const fs::path src = fs::path(QORC_SOURCE_DIR) / "tests/qorc/examples";
   TempDir d;
   qorc::BuildOptions o;
   o.scriptDir = (src / "scripts").string();

@@ -2,6 +2,8 @@
 // an error), and every example with an output prints it under qorrun.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "qorc.h"
 #include "qorc_test_util.h"
 #include "test_support.h"
@@ -53,7 +55,7 @@ std::vector<Block> Blocks(const std::string& doc) {
 }  // namespace
 
 TEST(QorcDocs, EveryExampleCompilesAndRunsAsDocumented) {
-  std::string doc = tess_test::ReadFile(tess_test::SourceDir() / "docs/qor-language.md");
+  std::string doc = tess_test::ReadFile(std::filesystem::path(QORC_SOURCE_DIR) / "docs/qor-language.md");
   ASSERT_FALSE(doc.empty());
   std::vector<Block> blocks = Blocks(doc);
   int examples = 0, runs = 0;
