@@ -282,6 +282,11 @@ TEST(QorcBuild, CommandLinesAndExitCodes) {
   EXPECT_EQ(r.rc, 0);
   EXPECT_NE(r.out.find("    4: CALL:gosub ( \"helper\" , 20 )"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("*helper = helper:2.0"), std::string::npos) << r.out;
+  // --check reports and writes nothing.
+  fs::remove_all(d.path() / "out");
+  r = RunProgram({qorc, d.str() + "/scripts", "-o", d.str() + "/out/code.mwb", "--check"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_FALSE(fs::exists(d.path() / "out"));
   r = RunProgram({qorc, "--help"});
   EXPECT_EQ(r.rc, 0);
   EXPECT_NE(r.out.find("usage: qorc"), std::string::npos);
@@ -302,6 +307,10 @@ TEST(QorcBuild, CommandLinesAndExitCodes) {
   d.Write("scripts/bad.qor", "BG(\"x\")\n");
   EXPECT_EQ(RunProgram({qorc, d.str() + "/scripts", "-Werror"}).rc, 1);
   EXPECT_EQ(RunProgram({qorc, d.str() + "/scripts"}).rc, 0);
+  d.Write("scripts/bad.qor", "#GO(\"nowhere\")\n");
+  r = RunProgram({qorc, d.str() + "/scripts", "--check"});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("bad.qor:1:5: error: label 'nowhere' does not exist (GO)"), std::string::npos) << r.err;
 }
 
 // The compiler's output for a small program equals the program built by

@@ -31,6 +31,7 @@ const char* kUsage =
     "  -a               automatic compilation as the engine starts it: SCRIPT_DIR\n"
     "                   and OUTPUT are folders; the game folder is SCRIPT_DIR/..\n"
     "  --rebuild        compile every script, ignoring the cache\n"
+    "  --check          only report problems; write no code file\n"
     "  -j N             compile with N threads (default: one per processor)\n"
     "  -Werror          treat warnings as errors\n"
     "  -v, --verbose    print a summary (scripts compiled and reused)\n"
@@ -50,7 +51,7 @@ int Usage(const char* msg) {
 int main(int argc, char** argv) {
   qorc::BuildOptions opt;
   std::string output, outFile, disasm;
-  bool automatic = false, rebuild = false, verbose = false;
+  bool automatic = false, rebuild = false, verbose = false, check = false;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
       automatic = true;
     } else if (a == "--rebuild") {
       rebuild = true;
+    } else if (a == "--check") {
+      check = true;
     } else if (a == "-j" || (a.rfind("-j", 0) == 0 && a.size() > 2)) {
       const char* v = a.size() > 2 ? argv[i] + 2 : value("-j");
       if (!v || std::atoi(v) <= 0) return Usage("-j needs a positive number");
@@ -138,8 +141,21 @@ int main(int argc, char** argv) {
     fs::remove(opt.cacheFile, ec);
   }
 
+  if (check) {
+    opt.output.clear();
+    opt.cacheFile.clear();
+  }
   qorc::BuildResult r = qorc::Build(opt);
   for (const qorc::Diagnostic& d : r.diags) std::fprintf(stderr, "%s\n", qorc::FormatDiagnostic(d).c_str());
+  if (check) {
+    if (verbose || r.errors)
+      std::fprintf(stderr, "qorc: %d script%s checked, %d error%s, %d warning%s\n", r.scripts, r.scripts == 1 ? "" : "s",
+                   r.errors, r.errors == 1 ? "" : "s", r.warnings, r.warnings == 1 ? "" : "s");
+    bool lineless = false;
+    for (const auto& d : r.diags)
+      if (d.sev == qorc::Severity::Error && d.line == 0) lineless = true;
+    return r.errors ? (lineless ? 2 : 1) : (opt.werror && r.warnings ? 1 : 0);
+  }
   if (verbose || r.errors)
     std::fprintf(stderr, "qorc: %d script%s (%d compiled, %d reused), %d error%s, %d warning%s%s\n", r.scripts,
                  r.scripts == 1 ? "" : "s", r.compiled, r.reused, r.errors, r.errors == 1 ? "" : "s", r.warnings,

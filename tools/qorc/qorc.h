@@ -233,7 +233,7 @@ struct Program {
 
 struct BuildOptions {
   std::string scriptDir;
-  std::string output;     // the code file
+  std::string output;     // the code file; empty: check only, write nothing
   std::string cacheFile;  // empty: no incremental build
   std::string gameDir;    // empty: no media checks
   char form = 'Z';        // 'T', 'B' or 'Z'

@@ -995,6 +995,7 @@ BuildResult Build(const BuildOptions& opt) {
   // Nothing changed since the code file was written: leave it as it is.
   const bool upToDate = work.empty() && cache.size() == files.size() && lastOutput.size > 0 &&
                         StampOf(opt.output, opt.form) == lastOutput;
+  if (opt.output.empty()) return res;  // checking only
   if (res.errors == 0 && !(opt.werror && res.warnings > 0)) {
     std::string err;
     bool linesOk = true;

@@ -1767,7 +1767,7 @@ struct Hasher {
 
 uint64_t Environment::Hash() const {
   Hasher h;
-  h.Str(u"qorc-env-1");
+  h.Str(u"qorc-env-2 " + FromUtf8(TESS_VERSION));
   for (const U16& n : builtinOrder) {
     const BuiltinEntry& e = builtins.at(n);
     h.Str(n);
