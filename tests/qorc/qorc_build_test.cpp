@@ -171,6 +171,8 @@ TEST(QorcBuild, CrossScriptChecks) {
       {{{"a.qor", "#BUILTIN Foo\n"}, {"b.qor", "#BUILTIN foo(1)\n"}}, "b.qor:1:10: error: BUILTIN 'foo' is also declared in "},
       {{{"a.qor", "*x\n"}, {"A.QOR", "*y\n"}}, "script name 'a' is also used by"},
       {{{"a.qor", "#SEL.GO(\"x\", \"y\")\n*x\n"}}, "a.qor:1:14: error: label 'y' does not exist (SEL.GO)"},
+      {{{"a.qor", "*chapter1\n"}, {"b.qor", "#GOSUB(\"chapter2\")\n"}},
+       "b.qor:1:8: error: label 'chapter2' does not exist (GOSUB); did you mean 'chapter1'?"},
   };
   for (const Case& c : cases) {
     TempDir d;

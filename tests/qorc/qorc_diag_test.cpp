@@ -52,6 +52,7 @@ const Case kErrors[] = {
     {"#GO(\"@nowhere\")\n", "main.qor:1:5: error: label '@nowhere' does not exist in this script (GO)"},
     {"#SEL.GOSUB(\"@a\", \"@b\")\n*@a\n", "main.qor:1:18: error: label '@b' does not exist in this script (SEL.GOSUB)"},
     {"#GOIF(1, \"\", \"@x\")\n", "label '@x' does not exist"},
+    {"*@loop\n#GO(\"@lop\")\n", "main.qor:2:5: error: label '@lop' does not exist in this script (GO); did you mean '@loop'?"},
     {"#GOSUBIF(1, \"@x\")\n", "label '@x' does not exist"},
     {"#RP.SET(\"@r\")\n", "label '@r' does not exist"},
     {"*\n", "'*' must be followed by a label name"},

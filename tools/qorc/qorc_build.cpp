@@ -920,6 +920,16 @@ BuildResult Build(const BuildOptions& opt) {
         if (!labelAt.count(r.text)) {
           std::string msg = "label '" + ToUtf8(r.text) + "' does not exist";
           if (!r.command.empty()) msg += " (" + ToUtf8(r.command) + ")";
+          size_t best = 3;
+          const U16* bestName = nullptr;
+          for (const ProgramLabel& l : prog.globalLabels) {
+            size_t dist = EditDistanceOf(l.def.name, r.text);
+            if (dist < best) {
+              best = dist;
+              bestName = &l.def.name;
+            }
+          }
+          if (bestName) msg += "; did you mean '" + ToUtf8(*bestName) + "'?";
           linkError(files[k], r.line, r.col, msg);
         }
         continue;

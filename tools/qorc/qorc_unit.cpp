@@ -585,6 +585,14 @@ void Compiler::EndOfSource() {
     if (!m_LocalLabelIndex.count(r.text)) {
       std::string msg = "label '" + ToUtf8(r.text) + "' does not exist in this script";
       if (r.command.size()) msg += " (" + ToUtf8(r.command) + ")";
+      size_t best = 3;
+      const U16* bestName = nullptr;
+      for (const LabelDef& l : m_Unit.localLabels)
+        if (l.name.rfind(u"@__", 0) != 0 && EditDistance(l.name, r.text) < best) {
+          best = EditDistance(l.name, r.text);
+          bestName = &l.name;
+        }
+      if (bestName) msg += "; did you mean '" + ToUtf8(*bestName) + "'?";
       Diag(Severity::Error, r.line, r.col, msg);
     }
   // Reads of declared variables need no check.
