@@ -29,7 +29,8 @@ const char* kUsage =
     "  --game DIR       check media named in the scripts against the game folder\n"
     "                   and characters against DIR/data/db_avgchar.txt\n"
     "  -a               automatic compilation as the engine starts it: SCRIPT_DIR\n"
-    "                   and OUTPUT are folders; the game folder is SCRIPT_DIR/..\n"
+    "                   and OUTPUT are folders; the game folder is SCRIPT_DIR/..;\n"
+    "                   the messages are also written to OUTPUT/qorc.log\n"
     "  --rebuild        compile every script, ignoring the cache\n"
     "  --check          only report problems; write no code file\n"
     "  -j N             compile with N threads (default: one per processor)\n"
@@ -147,6 +148,19 @@ int main(int argc, char** argv) {
   }
   qorc::BuildResult r = qorc::Build(opt);
   for (const qorc::Diagnostic& d : r.diags) std::fprintf(stderr, "%s\n", qorc::FormatDiagnostic(d).c_str());
+  if (automatic) {
+    // The messages of an automatic compilation also stay in the output
+    // folder, for whoever looks after a game that would not start.
+    std::error_code lec;
+    fs::path log = fs::path(opt.output).parent_path() / "qorc.log";
+    fs::create_directories(log.parent_path(), lec);
+    if (FILE* f = std::fopen(log.string().c_str(), "wb")) {
+      for (const qorc::Diagnostic& d : r.diags) std::fprintf(f, "%s\n", qorc::FormatDiagnostic(d).c_str());
+      std::fprintf(f, "qorc: %d error%s, %d warning%s\n", r.errors, r.errors == 1 ? "" : "s", r.warnings,
+                   r.warnings == 1 ? "" : "s");
+      std::fclose(f);
+    }
+  }
   if (check) {
     if (verbose || r.errors)
       std::fprintf(stderr, "qorc: %d script%s checked, %d error%s, %d warning%s\n", r.scripts, r.scripts == 1 ? "" : "s",
