@@ -133,8 +133,8 @@ class Compiler {
   std::unordered_set<U16> m_VarsSet, m_VarsRead;
   void NoteVariable(const LexTok& t, bool set);
   int m_UnaryRun = 0;
-  void StatementAfterBrace(bool closedChain);
-  void IfHeader(bool afterElse, Token* elseToken);
+  void ElseHeader();
+  void IfHeader();
   void While();
   void LoopJump(bool isBreak);
   void EmitGo(const U16& label);
@@ -656,7 +656,7 @@ void Compiler::Statement() {
         case TK_IF:
           if (m_DeclOnly) return;
           Emit(TK_IF);
-          IfHeader(false, nullptr);
+          IfHeader();
           return;
         case TK_ELSE:
           if (m_DeclOnly) return;
@@ -664,7 +664,7 @@ void Compiler::Statement() {
             Error(t.col, "ELSE without a preceding IF block ('}' of an IF or ELSE IF block must come right before it)");
             return;
           }
-          StatementAfterBrace(true);
+          ElseHeader();
           return;
         case TK_WHILE:
           if (m_DeclOnly) return;
@@ -755,14 +755,13 @@ void Compiler::Statement() {
                    " (use '#=' to evaluate any expression)");
 }
 
-void Compiler::StatementAfterBrace(bool /*closedChain*/) {
+void Compiler::ElseHeader() {
   // At ELSE: "ELSE {", "ELSE IF (cond) {", or the same with '{' on the next line.
-  Token& elseTok = Emit(TK_ELSE);
+  Emit(TK_ELSE);
   int32_t elseIdx = OutPos() - 1;
   m_HeaderCol = ColOf(m_Text, Cur().col);
   Advance();
   if (IsIdentKw(u"IF")) {
-    (void)elseTok;
     Emit(TK_IF);
     int32_t ifIdx = OutPos() - 1;
     Advance();
@@ -801,7 +800,7 @@ void Compiler::StatementAfterBrace(bool /*closedChain*/) {
   if (!m_StmtFailed) EndOfStatement();
 }
 
-void Compiler::IfHeader(bool, Token*) {
+void Compiler::IfHeader() {
   int32_t ifIdx = OutPos() - 1;
   Advance();
   if (!IsOp(TK_LPAREN)) {
@@ -867,7 +866,7 @@ void Compiler::While() {
   EmitStr(TK_LABEL, name);
   Emit(TK_IF);
   m_PendingLoop = m_LineNo + 1;
-  IfHeader(false, nullptr);
+  IfHeader();
   if (!m_PendingBrace && (m_Blocks.empty() || m_Blocks.back().loop != m_LineNo + 1)) m_PendingLoop = 0;
 }
 
@@ -944,7 +943,7 @@ void Compiler::CloseBrace() {
       Error(Cur().col, "ELSE after a plain ELSE block");
       return;
     }
-    StatementAfterBrace(true);
+    ElseHeader();
     return;
   }
   m_ChainOpen = !b.plainElse;
@@ -1403,8 +1402,7 @@ bool Compiler::VarTerm() {
   const LexTok t = Cur();
   Advance();
   bool isArray = IsOp(TK_LBRACKET);
-  Token& v = EmitStr(isArray ? TK_VARARY : TK_VAR, t.text);
-  (void)v;
+  EmitStr(isArray ? TK_VARARY : TK_VAR, t.text);
   m_VarTokens.emplace_back(m_OutLine, OutPos() - 1);
   if (isArray) {
     Emit(TK_LBRACKET);
