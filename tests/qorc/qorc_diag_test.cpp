@@ -66,6 +66,8 @@ const Case kErrors[] = {
     {"#StrSub(\"a\")\n", "StrSub takes 2 to 3 arguments, given 1"},
     {"#SEL(1,2,3,4,5,6,7,8,9,10,11)\n", "SEL takes 1 to 10 arguments, given 11"},
     {"#Print(1,)\n", "Print takes 0 to 1 arguments, given 2"},
+    {"#Print \"x\"\n", "main.qor:1:8: error: the arguments of Print are written in parentheses: Print(...)"},
+    {"#$a = StrLen $b\n", "the arguments of StrLen are written in parentheses"},
     {"#美咲.alpha(1, 2)\n", "'美咲.alpha' (SP.ALPHA with the character first) takes 1 to 2 arguments, given 3"},
     {"#美咲.dance(1)\n", "unknown command '美咲.dance' (a layer command '美咲.dance(...)' needs the command SP.DANCE)"},
     {"#Hero(\"a.png\")\n", "unknown command 'Hero'"},
@@ -144,6 +146,8 @@ TEST(QorcDiagnostics, WarningsForTextLinesThatLookLikeCode) {
   const Case warnings[] = {
       {"BG(\"room.png\")\n", "main.qor:1:1: warning: this text line looks like the command 'BG'"},
       {"  $a = 1\n", "main.qor:1:3: warning: this text line starts with '$'"},
+      {"＃BG(\"x\")\n", "main.qor:1:1: warning: this text line starts with a full-width '＃'"},
+      {"＊start\n", "main.qor:1:1: warning: this text line starts with a full-width '＊'"},
   };
   for (const Case& c : warnings) {
     qorc::Unit u = qorc::CompileText(c.source);

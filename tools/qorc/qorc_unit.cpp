@@ -412,6 +412,10 @@ void Compiler::ProcessNormal(size_t first) {
 }
 
 void Compiler::ProcessText(const U16& text, int32_t idx, bool escaped) {
+  // A code line or label typed with a full-width mark.
+  if (!escaped && !text.empty() && (text[0] == 0xFF03 || text[0] == 0xFF0A))
+    Warning(idx, std::string("this text line starts with a full-width '") + (text[0] == 0xFF03 ? "＃" : "＊") +
+                     "'; code lines start with '#' and labels with '*'");
   // A text line that looks like a forgotten command.
   if (!escaped && !text.empty() && text[0] < 0x80) {
     size_t j = 0;
@@ -1573,6 +1577,11 @@ bool Compiler::Term() {
 }
 
 bool Compiler::Call(const BuiltinEntry* e, const U16& lower, const LexTok& nameTok, int argShift, const U16& implicitFirst) {
+  if (Cur().kind == Lx::Str || Cur().kind == Lx::Int || Cur().kind == Lx::Float || Cur().kind == Lx::Var ||
+      Cur().kind == Lx::Heredoc) {
+    Error(Cur().col, "the arguments of " + ToUtf8(e->name) + " are written in parentheses: " + ToUtf8(nameTok.text) + "(...)");
+    return false;
+  }
   EmitStr(TK_BUILTIN, lower, e->index);
   std::vector<LiteralArg> lits;
   int argc = 0;
