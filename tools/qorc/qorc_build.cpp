@@ -2,6 +2,7 @@
 // incremental cache, compiling (in parallel), linking and the checks that
 // need the whole program or the game folder, and writing the code file.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -420,7 +421,7 @@ bool SaveCache(const std::string& path, const std::vector<std::pair<std::string,
       o.Str8(lines.m_Buf);
     }
   }
-  std::string tmp = path + ".tmp";
+  std::string tmp = path + "." + std::to_string(::getpid()) + ".tmp";
   {
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return false;

@@ -1,5 +1,7 @@
 // Writing the code file through the script engine's own tables and writer,
 // and reading one back for disassembly.
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -171,7 +173,7 @@ bool WriteCodeFile(const Program& prog, const std::string& path, char form, std:
   std::error_code ec;
   fs::path out(path);
   if (out.has_parent_path()) fs::create_directories(out.parent_path(), ec);
-  std::string tmp = path + ".tmp";
+  std::string tmp = path + "." + std::to_string(::getpid()) + ".tmp";
   if (!q.WriteScriptCodeFile(tmp, form)) {
     fs::remove(tmp, ec);
     error = "cannot write the code file " + path;
