@@ -95,6 +95,7 @@ const Case kErrors[] = {
     {"#TEXT(\"a\")\nline\n", "main.qor:1:2: error: unterminated TEXT block: missing '#endtext'"},
     {"#STAND(\"a\")\nbody.png\n#endtext\n", "only text lines may stand between STAND and #endstand"},
     {"#STAND(\"a\")\n", "unterminated STAND block"},
+    {"#endtext\n", "main.qor:1:2: error: '#endtext' without a TEXT block before it"},
     // declarations
     {"#GLOBAL $a, $a\n", "$a is declared twice in this script"},
     {"#GLOBAL STATIC $a\n", "conflicting or repeated declaration keyword 'STATIC'"},

@@ -1274,6 +1274,10 @@ void Compiler::BuiltinDeclaration() {
 void Compiler::Shorthand() {
   const LexTok t = Cur();
   const U16& word = t.text;
+  if (Lower(word) == u"endtext" || Lower(word) == u"endstand") {
+    Error(t.col, "'#" + ToUtf8(word) + "' without a " + (Lower(word) == u"endtext" ? "TEXT" : "STAND") + " block before it");
+    return;
+  }
   size_t dot = word.rfind(u'.');
   U16 base = dot == U16::npos ? word : word.substr(0, dot);
   U16 ext = dot == U16::npos ? U16() : word.substr(dot);
