@@ -736,6 +736,7 @@ BuildResult Build(const BuildOptions& opt) {
 
   timer.Mark("cache");
   std::vector<Unit> decls(files.size());
+  std::vector<size_t> toScan;
   for (size_t k = 0; k < files.size(); ++k) {
     SourceFile& f = files[k];
     auto it = cache.find(f.rel);
@@ -748,12 +749,31 @@ BuildResult Build(const BuildOptions& opt) {
       decls[k].globalVars = f.unit->globalVars;
       continue;
     }
-    if (!loadText(f)) {
-      fail(f.display, "cannot read the file");
-      continue;
-    }
-    ScanDeclarations(f.text, decls[k]);
+    toScan.push_back(k);
   }
+  const unsigned jobs = opt.jobs > 0 ? static_cast<unsigned>(opt.jobs) : std::max(1u, std::thread::hardware_concurrency());
+  // Runs fn(index) for every index of items on the worker threads.
+  auto parallel = [&](const std::vector<size_t>& items, auto&& fn) {
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+      for (size_t w; (w = next.fetch_add(1)) < items.size();) fn(items[w]);
+    };
+    unsigned n = std::min<unsigned>(jobs, static_cast<unsigned>(std::max<size_t>(items.size(), 1)));
+    std::vector<std::thread> threads;
+    for (unsigned j = 1; j < n; ++j) threads.emplace_back(worker);
+    worker();
+    for (auto& t : threads) t.join();
+  };
+  std::vector<char> unreadable(files.size(), 0);
+  parallel(toScan, [&](size_t k) {
+    if (!loadText(files[k])) {
+      unreadable[k] = 1;
+      return;
+    }
+    ScanDeclarations(files[k].text, decls[k]);
+  });
+  for (size_t k : toScan)
+    if (unreadable[k]) fail(files[k].display, "cannot read the file");
   if (res.errors) return res;
 
   timer.Mark("declare");
@@ -826,44 +846,30 @@ BuildResult Build(const BuildOptions& opt) {
     f.reuse = false;
     work.push_back(k);
   }
-  {
-    std::atomic<size_t> next{0};
-    std::mutex mu;
-    auto worker = [&] {
-      for (;;) {
-        size_t w = next.fetch_add(1);
-        if (w >= work.size()) return;
-        SourceFile& f = files[work[w]];
-        auto unit = std::make_shared<Unit>();
-        unit->relPath = f.rel;
-        unit->displayPath = f.display;
-        unit->scriptName = ScriptNameOf(f.rel);
-        if (!f.haveBytes) {
-          std::string bytes;
-          if (!ReadAll(f.native, bytes)) {
-            Diagnostic d;
-            d.file = f.display;
-            d.message = "cannot read the file";
-            unit->diags.push_back(d);
-            unit->errors = 1;
-            f.unit = unit;
-            continue;
-          }
-          f.text = DecodeSource(bytes);
-        }
-        CompileUnit(f.text, env, *unit);
-        f.text.clear();
-        f.text.shrink_to_fit();
+  parallel(work, [&](size_t k) {
+    SourceFile& f = files[k];
+    auto unit = std::make_shared<Unit>();
+    unit->relPath = f.rel;
+    unit->displayPath = f.display;
+    unit->scriptName = ScriptNameOf(f.rel);
+    if (!f.haveBytes) {
+      std::string bytes;
+      if (!ReadAll(f.native, bytes)) {
+        Diagnostic d;
+        d.file = f.display;
+        d.message = "cannot read the file";
+        unit->diags.push_back(d);
+        unit->errors = 1;
         f.unit = unit;
+        return;
       }
-    };
-    unsigned jobs = opt.jobs > 0 ? static_cast<unsigned>(opt.jobs) : std::max(1u, std::thread::hardware_concurrency());
-    jobs = std::min<unsigned>(jobs, static_cast<unsigned>(std::max<size_t>(work.size(), 1)));
-    std::vector<std::thread> threads;
-    for (unsigned j = 1; j < jobs; ++j) threads.emplace_back(worker);
-    worker();
-    for (auto& t : threads) t.join();
-  }
+      f.text = DecodeSource(bytes);
+    }
+    CompileUnit(f.text, env, *unit);
+    f.text.clear();
+    f.text.shrink_to_fit();
+    f.unit = unit;
+  });
   timer.Mark("compile");
   res.compiled = static_cast<int>(work.size());
   res.reused = static_cast<int>(files.size() - work.size());
