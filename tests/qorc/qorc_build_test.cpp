@@ -299,6 +299,8 @@ TEST(QorcBuild, CommandLinesAndExitCodes) {
   EXPECT_EQ(r.rc, 1);
   EXPECT_NE(r.err.find("/scripts/bad.qor:1:5: error: label 'nowhere' does not exist (GO)"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("/scripts/bad.qor:2:8: error:"), std::string::npos) << r.err;
+  // Each message shows its source line with a caret under the column.
+  EXPECT_NE(r.err.find("(GO)\n #GO(\"nowhere\")\n     ^\n"), std::string::npos) << r.err;
   EXPECT_NE(ReadFile(d.path() / "bincode/qorc.log").find("/scripts/bad.qor:1:5: error: label 'nowhere'"), std::string::npos);
   EXPECT_EQ(ReadFile(d.path() / "bincode/qorcode.mwb"), before);
   // Usage problems: status 2.

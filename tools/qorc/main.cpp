@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "qorc.h"
 
@@ -36,11 +38,92 @@ const char* kUsage =
     "  -j N             compile with N threads (default: one per processor)\n"
     "  -Werror          treat warnings as errors\n"
     "  -v, --verbose    print a summary (scripts compiled and reused)\n"
+    "  --no-source      print messages without the source line and caret\n"
     "  --disasm FILE    print the token lines of a code file readably\n"
     "  --help           this text\n"
     "  --version        the compiler version\n"
     "\n"
     "exit status: 0 success, 1 errors in the scripts, 2 bad usage or files.\n";
+
+// The source line of a message with a caret under its column, as compilers
+// show them. Wide (CJK) characters take two columns.
+class SourceExcerpts {
+ public:
+  std::string For(const qorc::Diagnostic& d) {
+    if (d.line <= 0) return std::string();
+    auto it = m_Files.find(d.file);
+    if (it == m_Files.end()) {
+      std::vector<std::u16string> lines;
+      if (FILE* f = std::fopen(d.file.c_str(), "rb")) {
+        std::string bytes;
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+        std::fclose(f);
+        std::u16string text = qorc::DecodeSource(bytes);
+        size_t b = 0;
+        while (b <= text.size()) {
+          size_t e = text.find(u'\n', b);
+          if (e == std::u16string::npos) e = text.size();
+          std::u16string line = text.substr(b, e - b);
+          if (!line.empty() && line.back() == u'\r') line.pop_back();
+          lines.push_back(std::move(line));
+          b = e + 1;
+        }
+      }
+      it = m_Files.emplace(d.file, std::move(lines)).first;
+    }
+    const auto& lines = it->second;
+    if (static_cast<size_t>(d.line) > lines.size()) return std::string();
+    const std::u16string& line = lines[static_cast<size_t>(d.line - 1)];
+    if (line.size() > 300) return std::string();
+    std::string out = " " + Utf8(line) + "\n";
+    if (d.col > 0) {
+      std::string caret = " ";
+      int32_t col = 1;
+      for (size_t k = 0; k < line.size() && col < d.col; ++k) {
+        char16_t c = line[k];
+        if (c >= 0xDC00 && c <= 0xDFFF) continue;
+        caret += c == u'\t' ? "\t" : Wide(c) ? "  " : " ";
+        ++col;
+      }
+      out += caret + "^\n";
+    }
+    return out;
+  }
+
+ private:
+  static bool Wide(char16_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0xD800 && c <= 0xDBFF);
+  }
+  static std::string Utf8(const std::u16string& s) {
+    std::string out;
+    for (size_t k = 0; k < s.size(); ++k) {
+      uint32_t c = s[k];
+      if (c >= 0xD800 && c <= 0xDBFF && k + 1 < s.size() && s[k + 1] >= 0xDC00 && s[k + 1] <= 0xDFFF)
+        c = 0x10000 + ((c - 0xD800) << 10) + (s[++k] - 0xDC00);
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    return out;
+  }
+  std::map<std::string, std::vector<std::u16string>> m_Files;
+};
 
 int Usage(const char* msg) {
   std::fprintf(stderr, "qorc: error: %s\n(qorc --help shows the options)\n", msg);
@@ -52,7 +135,7 @@ int Usage(const char* msg) {
 int main(int argc, char** argv) {
   qorc::BuildOptions opt;
   std::string output, outFile, disasm;
-  bool automatic = false, rebuild = false, verbose = false, check = false;
+  bool automatic = false, rebuild = false, verbose = false, check = false, source = true;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -87,6 +170,8 @@ int main(int argc, char** argv) {
       rebuild = true;
     } else if (a == "--check") {
       check = true;
+    } else if (a == "--no-source") {
+      source = false;
     } else if (a == "-j" || (a.rfind("-j", 0) == 0 && a.size() > 2)) {
       const char* v = a.size() > 2 ? argv[i] + 2 : value("-j");
       if (!v || std::atoi(v) <= 0) return Usage("-j needs a positive number");
@@ -147,7 +232,9 @@ int main(int argc, char** argv) {
     opt.cacheFile.clear();
   }
   qorc::BuildResult r = qorc::Build(opt);
-  for (const qorc::Diagnostic& d : r.diags) std::fprintf(stderr, "%s\n", qorc::FormatDiagnostic(d).c_str());
+  SourceExcerpts excerpts;
+  for (const qorc::Diagnostic& d : r.diags)
+    std::fprintf(stderr, "%s\n%s", qorc::FormatDiagnostic(d).c_str(), source ? excerpts.For(d).c_str() : "");
   if (automatic) {
     // The messages of an automatic compilation also stay in the output
     // folder, for whoever looks after a game that would not start.
