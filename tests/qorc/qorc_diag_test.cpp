@@ -168,6 +168,11 @@ TEST(QorcDiagnostics, SeveralErrorsAreReportedInOneRun) {
   // The good lines still compile.
   EXPECT_EQ(u.lines.size(), 4u);
   EXPECT_EQ(u.lines[1].tokens.size(), 1u);
+  // A broken block header that ends in '{' still opens its block: the
+  // closing braces give no further errors.
+  u = qorc::CompileText("#IF ($a == 1 {\n  x\n}\n#WHILE (1 {\n#IF (1 {\n} ELSE IF (2 {\n} ELSE {\n}\n}\n");
+  EXPECT_EQ(u.errors, 4) << DiagText(u);
+  EXPECT_EQ(DiagText(u).find("without an open block"), std::string::npos) << DiagText(u);
 }
 
 // Mutations of a valid script must give diagnostics, never a crash or hang.

@@ -135,6 +135,9 @@ class Compiler {
   int m_UnaryRun = 0;
   void ElseHeader();
   void IfHeader();
+  // After a broken IF/ELSE/WHILE line that still ends in '{': a stand-in
+  // block, so that its '}' does not give a second error.
+  void RecoverBrace(int kind, int errorsBefore);
   void While();
   void LoopJump(bool isBreak);
   void EmitGo(const U16& label);
@@ -657,23 +660,33 @@ void Compiler::Statement() {
     uint32_t kw = 0;
     if (IsKeyword(up, &kw)) {
       switch (kw) {
-        case TK_IF:
+        case TK_IF: {
           if (m_DeclOnly) return;
+          int before = m_Unit.errors;
           Emit(TK_IF);
           IfHeader();
+          RecoverBrace(3, before);
           return;
+        }
         case TK_ELSE:
           if (m_DeclOnly) return;
           if (!chain) {
             Error(t.col, "ELSE without a preceding IF block ('}' of an IF or ELSE IF block must come right before it)");
             return;
           }
-          ElseHeader();
+          {
+            int before = m_Unit.errors;
+            ElseHeader();
+            RecoverBrace(4, before);
+          }
           return;
-        case TK_WHILE:
+        case TK_WHILE: {
           if (m_DeclOnly) return;
+          int before = m_Unit.errors;
           While();
+          RecoverBrace(3, before);
           return;
+        }
         case 32: case 33:
           if (m_DeclOnly) return;
           LoopJump(kw == 33);
@@ -804,6 +817,20 @@ void Compiler::ElseHeader() {
   if (!m_StmtFailed) EndOfStatement();
 }
 
+void Compiler::RecoverBrace(int kind, int errorsBefore) {
+  if (m_Unit.errors == errorsBefore || m_PendingBrace) return;
+  if (!m_Blocks.empty() && m_Blocks.back().srcLine == m_LineNo) return;
+  if (m_Lex.size() < 2) return;
+  const LexTok& last = m_Lex[m_Lex.size() - 2];
+  if (last.kind != Lx::Op || last.op != TK_LBRACE) return;
+  Block b;
+  b.kind = kind;
+  b.srcLine = m_LineNo;
+  b.srcCol = ColOf(m_Text, last.col);
+  m_Blocks.push_back(b);
+  m_PendingLoop = 0;
+}
+
 void Compiler::IfHeader() {
   int32_t ifIdx = OutPos() - 1;
   Advance();
@@ -928,8 +955,10 @@ void Compiler::CloseBrace() {
   int32_t pos = OutPos();
   Token& t = Emit(TK_RBRACE);
   t.ival = b.kind;
-  Token& open = m_Unit.lines[static_cast<size_t>(b.braceLine)].tokens[static_cast<size_t>(b.bracePos)];
-  open.pos[0] = {m_OutLine, pos};
+  if (b.braceLine >= 0) {
+    Token& open = m_Unit.lines[static_cast<size_t>(b.braceLine)].tokens[static_cast<size_t>(b.bracePos)];
+    open.pos[0] = {m_OutLine, pos};
+  }
   int32_t braceIdx = Cur().col;
   Advance();
   if (b.loop) {
@@ -947,7 +976,9 @@ void Compiler::CloseBrace() {
       Error(Cur().col, "ELSE after a plain ELSE block");
       return;
     }
+    int before = m_Unit.errors;
     ElseHeader();
+    RecoverBrace(4, before);
     return;
   }
   m_ChainOpen = !b.plainElse;
