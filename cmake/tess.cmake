@@ -27,8 +27,8 @@ function(tess_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE tess_options tess_testsupport ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TESS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # the test programs choose SDL's headless drivers themselves (tests/support)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # tess_tool(name SOURCES ... [DEPS ...]) -- a command-line tool installed next to the engine.

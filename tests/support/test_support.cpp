@@ -9,6 +9,18 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// No display and no sound card are needed: unless the caller chose other
+// drivers, SDL runs offscreen and silent.
+const bool g_HeadlessDrivers = [] {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  return true;
+}();
+
+}  // namespace
+
 namespace tess_test {
 
 TempDir::TempDir() {
@@ -64,7 +76,7 @@ std::string ReadUtf16File(const fs::path& path) {
 
 fs::path SourceDir() {
   const char* s = std::getenv("TESS_SOURCE_DIR");
-  return s ? fs::path(s) : fs::current_path();
+  return s ? fs::path(s) : fs::path(TESS_SOURCE_DIR);
 }
 
 }  // namespace tess_test
