@@ -2,6 +2,9 @@
 
 #include "audio/audio_system.h"
 #include "core/config.h"
+#include "core/log.h"
+#include "graphics/graphics.h"
+#include "graphics/shader.h"
 #include "input/input.h"
 #include "platform/window.h"
 
@@ -46,3 +49,64 @@ void GxEngineDevices::SetUserConfig(GxUserConfig* config) {
 void GxEngineDevices::ServiceAudio() { GxGetAudioSystem().Service(); }
 void GxEngineDevices::StopDirectSound() { GxGetAudioSystem().StopDirectSound(); }
 void GxEngineDevices::StopXAudio2() { GxGetAudioSystem().StopXAudio2(); }
+
+bool GxEngineDevices::StartGraphics(GxWindowSystem* windows) {
+  GxGraphicsParam& p = GxGraphics::Param();
+  p.ScreenWidth = p.BackBufferWidth = 1024;
+  p.ScreenHeight = p.BackBufferHeight = 768;
+  p.ScreenMode = 0;
+  return GxGraphics::Initialize(windows);
+}
+
+void GxEngineDevices::CreateDefaultShader() { GxShaderPool::Create(u"gx_default"); }
+
+bool GxEngineDevices::ChangeScreenMode(int mode) {
+  return GxGraphics::IsInitialized() && GxGraphics::ChangeScreenMode(mode);
+}
+
+bool GxEngineDevices::IsWindowedMode() const { return !GxGraphics::IsInitialized() || GxGraphics::IsWindowed(); }
+
+void GxEngineDevices::BeginDraw() {
+  if (!GxGraphics::IsInitialized()) return;
+  m_InScene = GxGraphics::BeginScene();
+  GxGraphics::Clear(GXCLEAR_TARGET, 0xFF000000u);
+}
+
+void GxEngineDevices::Present() {
+  if (!GxGraphics::IsInitialized()) return;
+  if (m_InScene) GxGraphics::EndScene();
+  m_InScene = false;
+  if (GxGraphics::Present()) ++m_Presented;
+}
+
+void GxEngineDevices::ClearBackBuffer() {
+  if (!GxGraphics::IsInitialized()) return;
+  // keep the last presented frame for --screenshot before it goes black
+  if (!m_Options.screenshotPath.empty()) {
+    if (m_Presented == 0 || !GxGraphics::SaveScreenshot(m_Options.screenshotPath))
+      LogError(u"Error/GxEngine スクリーンショットを保存できませんでした(%s)\n", m_Options.screenshotPath);
+    m_Options.screenshotPath.clear();
+  }
+  if (GxGraphics::BeginScene()) {
+    GxGraphics::Clear(GXCLEAR_TARGET, 0xFF000000u);
+    GxGraphics::EndScene();
+  }
+}
+
+void GxEngineDevices::ClientResized(int width, int height) {
+  if (GxGraphics::IsInitialized()) GxGraphics::OnWindowResized(width, height);
+}
+
+bool GxEngineDevices::MapToLogical(int cx, int cy, float& lx, float& ly) {
+  if (!GxGraphics::IsInitialized()) return false;
+  // a point on a black bar still maps (outside the logical screen)
+  GxGraphics::WindowToLogical(cx, cy, lx, ly);
+  return true;
+}
+
+void GxEngineDevices::ReleaseShaders() {
+  GxShaderPool::Destroy();
+  GxShaderFactory::Instance().Finalize();
+}
+
+void GxEngineDevices::StopGraphics() { GxGraphics::Finalize(); }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/devices.h"
+#include "core/gxstring.h"
 
 class GxInput;
 class GxSoundVolumeSource;
@@ -13,6 +14,8 @@ struct GxEngineDeviceOptions {
   // Sound engines follow the engine clock instead of an output device, so
   // headless and fixed-step runs are deterministic.
   bool audioOnClock = false;
+  // PNG of the last frame presented, written at exit (--screenshot).
+  GxString screenshotPath;
 };
 
 class GxEngineDevices : public GxCoreDevices {
@@ -21,6 +24,18 @@ class GxEngineDevices : public GxCoreDevices {
   ~GxEngineDevices() override;
 
   GxInput& Input() { return *m_Input; }
+
+  bool StartGraphics(GxWindowSystem* windows) override;
+  void CreateDefaultShader() override;
+  bool ChangeScreenMode(int mode) override;
+  bool IsWindowedMode() const override;
+  void BeginDraw() override;
+  void Present() override;
+  void ClearBackBuffer() override;
+  void ClientResized(int width, int height) override;
+  bool MapToLogical(int cx, int cy, float& lx, float& ly) override;
+  void ReleaseShaders() override;
+  void StopGraphics() override;
 
   bool StartInput(GxWindowSystem* windows) override;
   void PollInput() override;
@@ -39,6 +54,8 @@ class GxEngineDevices : public GxCoreDevices {
 
  private:
   GxEngineDeviceOptions m_Options;
+  bool m_InScene = false;
+  int64_t m_Presented = 0;
   std::unique_ptr<GxInput> m_Input;
   std::unique_ptr<GxSoundVolumeSource> m_Volumes;
 };

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/engine_devices.h"
 #include "content/file.h"
 #include "core/core.h"
 #include "core/log.h"
+#include "graphics/graphics.h"
 #include "input/input.h"
 #include "input/input_script.h"
 #include "platform/window.h"
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
   GxCoreOptions options;
   std::string gameDir;
   std::string inputFile;
+  std::string screenshotFile;
   bool headless = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -90,7 +93,9 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--input") {
       inputFile = value("--input");
-    } else if (a == "--screenshot" || a == "--check") {
+    } else if (a == "--screenshot") {
+      screenshotFile = value("--screenshot");
+    } else if (a == "--check") {
       std::fprintf(stderr, "tessaloom: %s is not available in this build yet\n", a.c_str());
       return 2;
     } else {
@@ -105,6 +110,8 @@ int main(int argc, char** argv) {
     for (const auto& e : inputScript.Errors()) std::fprintf(stderr, "%s\n", e.c_str());
     return 2;
   }
+  std::error_code ec;
+  const std::filesystem::path startDir = std::filesystem::current_path(ec);
   if (!gameDir.empty() && chdir(gameDir.c_str()) != 0) {
     std::fprintf(stderr, "tessaloom: cannot enter the game folder '%s': %s\n", gameDir.c_str(), std::strerror(errno));
     return 1;
@@ -129,6 +136,12 @@ int main(int argc, char** argv) {
 
   GxEngineDeviceOptions deviceOptions;
   deviceOptions.audioOnClock = headless || options.fixedStep;
+  if (!screenshotFile.empty()) {
+    // relative to where the engine was started, not to the game folder
+    std::filesystem::path p(screenshotFile);
+    if (p.is_relative()) p = startDir / p;
+    deviceOptions.screenshotPath = GxUtf8ToUtf16(p.string());
+  }
   GxEngineDevices devices(deviceOptions);
   GxUserConfig::SetKeyBindingHooks(
       {&GxInputKeyNameToCode, &GxInputRegisterKey, &GxInputClearKeys, &GxInputSetPadSettings});
@@ -140,6 +153,11 @@ int main(int argc, char** argv) {
   GxInputScriptPlayer player(windows.get(), &devices.Input());
   if (!inputFile.empty()) {
     player.SetScript(inputScript);
+    player.SetScreenshotCallback([startDir](const GxString& file) {
+      std::filesystem::path p(GxUtf16ToUtf8(file));
+      if (p.is_relative()) p = startDir / p;
+      GxGraphics::RequestScreenshot(GxUtf8ToUtf16(p.string()));
+    });
     core.SetPassHook(&GxInputScriptPlayer::PassHook, &player);
   }
   int status = 1;  // a failed start-up was shown in a message box

@@ -416,6 +416,7 @@ void GxCore::RunFrame() {
     m_pTaskManage->PostUpdate(d, i);
     if (m_pTaskManage->IsSwitchPendingOrEndRequested() || m_pTaskManage->IsStopStepping()) break;
   }
+  m_pDevices->BeginDraw();
   for (int list = 0; list < 10; ++list) m_pDevices->DrawRenderList(list);
   m_pDevices->Present();
 }

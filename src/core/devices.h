@@ -41,6 +41,7 @@ class GxCoreDevices {
   virtual bool AnyKeyActionActive() { return false; }
   // The key-action state and the active device slots of this update step.
   virtual void DispatchKeyActions(GxTaskKeyActionListenerBase& target, int step, int64_t delta) {}
+  virtual void BeginDraw() {}  // before render list 0 of a frame
   virtual void DrawRenderList(int list) {}
   virtual void Present() {}
   virtual void ClearBackBuffer() {}
