@@ -16,7 +16,8 @@ grep -q "語り「ここから物語が始まる。」" "$work/run.txt"
 
 export HOME="$work/home"
 mkdir -p "$HOME"
-"$engine" --game "$work/game" --headless --frames 120 --fixed-step --save-dir "$work/save"
+"$engine" --game "$work/game" --headless --frames 120 --fixed-step --save-dir "$work/save" --screenshot "$work/shot.png"
+head -c 8 "$work/shot.png" | grep -q PNG
 test -s "$work/save/device.log"
 test -s "$work/save/userconf.dat"
 
