@@ -318,31 +318,31 @@ std::basic_string<CharT> Format(const CharT* fmt, const FmtArg* args, size_t cou
       break;
     }
     bool left = flags.find('-') != std::string::npos;
-    std::string spec = "%" + flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (prec >= 0) spec += "." + std::to_string(prec);
+    std::string convSpec = "%" + flags;
+    if (width >= 0) convSpec += std::to_string(width);
+    if (prec >= 0) convSpec += "." + std::to_string(prec);
     switch (conv) {
       case 'd': case 'i': {
         const FmtArg* a = take();
         long long v = !a ? 0 : a->kind == FmtArg::Float ? static_cast<long long>(a->f) : AsSigned(*a);
-        int n = std::snprintf(numbuf, sizeof numbuf, (spec + "lld").c_str(), v);
+        int n = std::snprintf(numbuf, sizeof numbuf, (convSpec + "lld").c_str(), v);
         o.putNarrow(numbuf, n > 0 ? static_cast<size_t>(n) : 0);
         break;
       }
       case 'u': case 'x': case 'X': case 'o': {
         const FmtArg* a = take();
         unsigned long long v = !a ? 0 : a->kind == FmtArg::Float ? static_cast<unsigned long long>(a->f) : MaskUnsigned(*a);
-        int n = std::snprintf(numbuf, sizeof numbuf, (spec + "ll" + static_cast<char>(conv)).c_str(), v);
+        int n = std::snprintf(numbuf, sizeof numbuf, (convSpec + "ll" + static_cast<char>(conv)).c_str(), v);
         o.putNarrow(numbuf, n > 0 ? static_cast<size_t>(n) : 0);
         break;
       }
       case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
         const FmtArg* a = take();
         double v = !a ? 0.0 : a->kind == FmtArg::Float ? a->f : a->kind == FmtArg::Int ? static_cast<double>(a->i) : static_cast<double>(a->u);
-        int n = std::snprintf(numbuf, sizeof numbuf, (spec + static_cast<char>(conv)).c_str(), v);
+        int n = std::snprintf(numbuf, sizeof numbuf, (convSpec + static_cast<char>(conv)).c_str(), v);
         if (n >= static_cast<int>(sizeof numbuf)) {
           std::vector<char> big(static_cast<size_t>(n) + 1);
-          std::snprintf(big.data(), big.size(), (spec + static_cast<char>(conv)).c_str(), v);
+          std::snprintf(big.data(), big.size(), (convSpec + static_cast<char>(conv)).c_str(), v);
           o.putNarrow(big.data(), static_cast<size_t>(n));
         } else {
           o.putNarrow(numbuf, n > 0 ? static_cast<size_t>(n) : 0);

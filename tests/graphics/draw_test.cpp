@@ -14,9 +14,9 @@ using namespace gfx_test;
 
 namespace {
 
-void Rect(float l, float t, float r, float b, GxColor c, int blend = 1, GxColor spec = 0) {
+void Rect(float l, float t, float r, float b, GxColor c, int blend = 1, GxColor specular = 0) {
   const GxColor d[5] = {c, c, c, c, c};
-  const GxColor s[5] = {spec, spec, spec, spec, spec};
+  const GxColor s[5] = {specular, specular, specular, specular, specular};
   GxDraw2D::DrawColorRect(GxGfxFRect{l, t, r, b}, d, s, blend);
 }
 
