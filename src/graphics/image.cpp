@@ -27,6 +27,10 @@ bool EndsWithNoCase(const GxString& s, const char16_t* ext) {
 }
 
 bool IsPng(const uint8_t* b, uint32_t n) { return n >= 8 && std::memcmp(b, kPngSig, 8) == 0; }
+// A PNG starts with its IHDR chunk, which the probes read the size from; the
+// decoder turns down files that put anything else first, so that probe and
+// decoder always agree on the size.
+bool IsPngWithHeader(const uint8_t* b, uint32_t n) { return n >= 24 && IsPng(b, n) && std::memcmp(b + 12, "IHDR", 4) == 0; }
 bool IsDds(const uint8_t* b, uint32_t n) { return n >= 4 && b[0] == 0x44 && b[1] == 0x44 && b[2] == 0x53 && b[3] == 0x20; }
 
 struct PngReadState {
@@ -51,7 +55,7 @@ void PngWarnFn(png_structp, png_const_charp) {}
 
 bool GetInfoFromMemory(const uint8_t* bytes, uint32_t size, GxImageInfo& info) {
   info = GxImageInfo();
-  if (bytes && IsPng(bytes, size) && size >= 24) {
+  if (bytes && IsPngWithHeader(bytes, size)) {
     info.Width = Be32(bytes + 16);
     info.Height = Be32(bytes + 20);
     return true;
@@ -87,7 +91,7 @@ bool GetInfoFromFile(const GxString& name, GxImageInfo& info) {
       return false;
     }
     if (png) {
-      if (!IsPng(head, got)) {
+      if (!IsPngWithHeader(head, got)) {
         LogError(u"Error/GetInfoFromFile This file is not PNG image(Name:%s)\n", name);
         return false;
       }
@@ -124,7 +128,7 @@ bool PngDecodeMemory(const uint8_t* bytes, uint32_t size, std::vector<uint32_t>&
                      uint32_t& height) {
   pixels.clear();
   width = height = 0;
-  if (!bytes || !IsPng(bytes, size)) return false;
+  if (!bytes || !IsPngWithHeader(bytes, size)) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorFn, PngWarnFn);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -146,6 +150,11 @@ bool PngDecodeMemory(const uint8_t* bytes, uint32_t size, std::vector<uint32_t>&
   png_uint_32 w = 0, h = 0;
   int depth = 0, colorType = 0;
   png_get_IHDR(png, info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
+  // Deflate packs at most 1032 bytes into one, so the file cannot hold more
+  // image data than that; a header that claims more is broken, and would
+  // have the pixels below allocated for nothing.
+  const uint64_t rowBytes = (static_cast<uint64_t>(w) * png_get_channels(png, info) * depth + 7) / 8 + 1;
+  if (rowBytes * h > static_cast<uint64_t>(size) * 1032) png_error(png, "more image data than the file can hold");
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
@@ -291,13 +300,15 @@ bool DdsDecodeMemory(const uint8_t* b, uint32_t size, std::vector<uint32_t>& pix
   const uint32_t rMask = Le32(b + 92), gMask = Le32(b + 96), bMask = Le32(b + 100), aMask = Le32(b + 104);
   const uint8_t* data = b + 128;
   const uint64_t avail = size - 128;
-  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+  // the pixels are allocated only once the data for them is known to be there
+  std::vector<uint32_t> px;
   if (pfFlags & 0x4) {  // four-character code
     int kind = fourcc == GXFMT_DXT1 ? 1 : (fourcc == GXFMT_DXT3 || fourcc == GXFMT_DXT2) ? 3
                : (fourcc == GXFMT_DXT5 || fourcc == GXFMT_DXT4) ? 5 : 0;
     if (!kind) return false;
     const uint32_t bw = (w + 3) / 4, bh = (h + 3) / 4, blockBytes = kind == 1 ? 8 : 16;
     if (static_cast<uint64_t>(bw) * bh * blockBytes > avail) return false;
+    px.resize(static_cast<size_t>(w) * h);
     uint32_t block[16];
     for (uint32_t by = 0; by < bh; ++by) {
       for (uint32_t bx = 0; bx < bw; ++bx) {
@@ -333,6 +344,7 @@ bool DdsDecodeMemory(const uint8_t* b, uint32_t size, std::vector<uint32_t>& pix
     const uint32_t bpp = bitCount / 8;
     const uint32_t pitch = w * bpp;
     if (static_cast<uint64_t>(pitch) * h > avail) return false;
+    px.resize(static_cast<size_t>(w) * h);
     const bool hasAlpha = (pfFlags & 0x1) && aMask;
     for (uint32_t y = 0; y < h; ++y) {
       const uint8_t* row = data + static_cast<size_t>(y) * pitch;

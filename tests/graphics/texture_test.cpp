@@ -2,6 +2,8 @@
 // DDS), pixel access, copies, memory estimates, flex textures, bad input.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <thread>
@@ -49,6 +51,23 @@ std::string DdsHeader(uint32_t w, uint32_t h, uint32_t pfFlags, uint32_t fourcc,
   s += Le32(0x1000) + std::string(16, '\0');
   EXPECT_EQ(s.size(), 128u);
   return s;
+}
+
+// A PNG chunk with its length and check sum.
+std::string PngChunk(const char* type, const std::string& data) {
+  std::string s = std::string(4, '\0') + type + data;
+  const uint32_t n = static_cast<uint32_t>(data.size());
+  s[0] = char(n >> 24), s[1] = char(n >> 16), s[2] = char(n >> 8), s[3] = char(n);
+  const uint32_t crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(s.data() + 4), static_cast<uInt>(s.size() - 4)));
+  return s + std::string{char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+}
+
+// The highest resident memory of the process so far, in kilobytes.
+long PeakKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
 }
 
 bool Decode(const std::string& bytes, std::vector<uint32_t>& px, uint32_t& w, uint32_t& h) {
@@ -313,6 +332,69 @@ TEST(Texture, BrokenPicturesFailWithAMessage) {
     EXPECT_EQ(GxTextureFactory::Instance().Create(c.name, TEXTYPE_FILE), nullptr);
   }
   EXPECT_EQ(GxD3DResourceManage::Instance().GetCount(), before);
+}
+
+TEST(Texture, PngWhoseFirstChunkIsNotTheHeaderIsTurnedDown) {
+  // The probes read the size where the IHDR chunk must be; a file with
+  // another chunk first had them report its bytes as the size while the
+  // decoder gave the real one, so textures were made at a size that was
+  // not the picture's.
+  const uint32_t one = 0xFF336699u;
+  std::vector<uint8_t> good;
+  ASSERT_TRUE(PngEncodeMemory(1, 1, &one, good));
+  const std::string sig(reinterpret_cast<const char*>(good.data()), 8);
+  const std::string rest(reinterpret_cast<const char*>(good.data()) + 8, good.size() - 8);
+  const std::string bad = sig + PngChunk("prVt", std::string("\x00\x00\x7F\xFF\x00\x00\x7F\xFF", 8)) + rest;
+  const auto* b = reinterpret_cast<const uint8_t*>(bad.data());
+  GxImageInfo info;
+  EXPECT_FALSE(GetInfoFromMemory(b, static_cast<uint32_t>(bad.size()), info));
+  std::vector<uint32_t> px;
+  uint32_t w = 0, h = 0;
+  EXPECT_FALSE(PngDecodeMemory(b, static_cast<uint32_t>(bad.size()), px, w, h));
+  EXPECT_FALSE(Decode(bad, px, w, h));
+  EXPECT_TRUE(px.empty());
+  Folder f;
+  f.dir.Write("chunkfirst.png", bad);
+  EXPECT_FALSE(GetInfoFromFile(u"chunkfirst.png", info));
+  EXPECT_NE(f.Error().find("This file is not PNG image(Name:chunkfirst.png)"), std::string::npos) << f.Error();
+  // the picture without the extra chunk still loads
+  ASSERT_TRUE(Decode(sig + rest, px, w, h));
+  EXPECT_EQ(px, std::vector<uint32_t>{one});
+}
+
+TEST(Texture, HeadersClaimingMoreThanTheFileHoldsAllocateNoPixels) {
+  // 16384 x 16384 pixels (1 GiB decoded) claimed by files of a few hundred
+  // bytes: they fail before the pixels are allocated, so the peak memory of
+  // the process does not grow by anything near that.
+  const std::string dxt1 = DdsHeader(16384, 16384, 4, 0x31545844) + std::string(64, '\0');
+  const std::string plain = DdsHeader(16384, 16384, 0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u) + Le32(0);
+  const std::string ihdr("\x00\x00\x40\x00\x00\x00\x40\x00\x08\x06\x00\x00\x00", 13);  // RGBA, 8 bits
+  const std::string raw(1000, '\0');
+  std::vector<uint8_t> z(compressBound(static_cast<uLong>(raw.size())));
+  uLongf zn = static_cast<uLongf>(z.size());
+  ASSERT_EQ(compress(z.data(), &zn, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size())), Z_OK);
+  const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", ihdr) +
+                          PngChunk("IDAT", std::string(reinterpret_cast<const char*>(z.data()), zn)) +
+                          PngChunk("IEND", "");
+  const long before = PeakKb();
+  for (const std::string* bytes : {&dxt1, &plain, &png}) {
+    GxImageInfo info;
+    ASSERT_TRUE(GetInfoFromMemory(reinterpret_cast<const uint8_t*>(bytes->data()),
+                                  static_cast<uint32_t>(bytes->size()), info));
+    EXPECT_EQ(info.Width, 16384u);
+    std::vector<uint32_t> px;
+    uint32_t w = 0, h = 0;
+    EXPECT_FALSE(Decode(*bytes, px, w, h)) << bytes->substr(0, 4);
+    EXPECT_TRUE(px.empty());
+  }
+  EXPECT_LT(PeakKb() - before, 256 * 1024) << "kilobytes";
+  // a picture that packs very well is still within what its file can hold
+  std::vector<uint32_t> flat(1024 * 1024, 0xFF000000u), back;
+  std::vector<uint8_t> small;
+  ASSERT_TRUE(PngEncodeMemory(1024, 1024, flat.data(), small));
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(PngDecodeMemory(small.data(), static_cast<uint32_t>(small.size()), back, w, h));
+  EXPECT_EQ(back, flat);
 }
 
 TEST(Texture, LockingTwiceFails) {
