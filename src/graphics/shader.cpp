@@ -1,6 +1,7 @@
 #include "graphics/shader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "content/content.h"
@@ -44,6 +45,9 @@ const TypeInfo kTypes[] = {
     {"float", "float", 0, 0, 1, 1},   {"float2", "vec2", 1, 0, 1, 2}, {"float3", "vec3", 1, 0, 1, 3},
     {"float4", "vec4", 1, 0, 1, 4},   {"float4x4", "mat4", 2, 0, 4, 4}, {"int", "int", 0, 1, 1, 1},
 };
+
+// The most elements a parameter array may have.
+constexpr long long kMaxElements = 65536;
 
 GxString DirOf(const GxString& path) {
   size_t p = path.find_last_of(u"/\\");
@@ -178,7 +182,14 @@ bool GxShaderEffect::Parse(const std::string& text, GxShaderInclude& include, st
       size_t br = b.find('[');
       if (br != std::string::npos) {
         name = b.substr(0, br);
-        elements = static_cast<uint32_t>(std::max(1, std::atoi(b.c_str() + br + 1)));
+        // counts past kMaxElements would overflow the byte size below (and
+        // atoi has no defined result past int)
+        const long long n = std::strtoll(b.c_str() + br + 1, nullptr, 10);
+        if (n > kMaxElements) {
+          messages += "line " + std::to_string(lineNo) + ": too many elements in " + name + "\n";
+          return false;
+        }
+        elements = static_cast<uint32_t>(std::max(1LL, n));
       }
       GxShaderParameter p;
       p.m_Handle = static_cast<GxShaderHandle>(m_Params.size() + 1);

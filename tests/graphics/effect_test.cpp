@@ -179,6 +179,28 @@ TEST(Effect, SourceOrCompiledFileAndFailures) {
   EXPECT_EQ(fac.GetCount(), 0);
 }
 
+TEST(Effect, ArrayParametersWithTooManyElementsAreRefused) {
+  // The element count made the parameter's byte size, which wrapped around
+  // 32 bits, and its storage: a one-line file had gigabytes allocated. A
+  // count past int was read by atoi, which has no result for it.
+  Folder f;
+  f.dir.Write("fx/big.fx", "gxeffect 1\nparam float4x4 Big[300000000]\n");
+  f.dir.Write("fx/past_int.fx", "gxeffect 1\n// no technique\nparam float Huge[99999999999999999999]\n");
+  f.dir.Write("fx/most.fx", "gxeffect 1\nparam float4x4 Most[65536]\n");
+  auto& fac = GxShaderFactory::Instance();
+  EXPECT_EQ(fac.Create(u"fx/big.fx"), nullptr);
+  EXPECT_NE(f.Error().find("line 2: too many elements in Big"), std::string::npos) << f.Error();
+  EXPECT_EQ(fac.Create(u"fx/past_int.fx"), nullptr);
+  EXPECT_NE(f.Error().find("line 3: too many elements in Huge"), std::string::npos) << f.Error();
+  GxShaderEffect* most = fac.Create(u"fx/most.fx");
+  ASSERT_NE(most, nullptr);
+  ASSERT_EQ(most->GetParameters().size(), 1u);
+  EXPECT_EQ(most->GetParameters()[0].m_Desc.Elements, 65536u);
+  EXPECT_EQ(most->GetParameters()[0].m_Desc.Bytes, 64u * 65536u);
+  fac.Release(most);
+  EXPECT_EQ(fac.GetCount(), 0);
+}
+
 TEST(Effect, FinalizeWarnsAboutEffectsLeft) {
   Folder f;
   ASSERT_NE(GxShaderFactory::Instance().Create(u"fx/other.fx"), nullptr);
