@@ -15,6 +15,7 @@
 #include "graphics/graphics.h"
 #include "input/input.h"
 #include "input/input_script.h"
+#include "platform/system.h"
 #include "platform/window.h"
 
 namespace {
@@ -48,6 +49,7 @@ bool ParseInt(const char* s, long long& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  GxKeepDriversLoadedForLeakChecks();
   GxCoreOptions options;
   std::string gameDir;
   std::string inputFile;

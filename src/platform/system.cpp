@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -109,4 +110,12 @@ bool GxSingleInstance::Acquire(const GxString& key) {
 void GxSingleInstance::Release() {
   if (m_Fd >= 0) close(m_Fd);
   m_Fd = -1;
+}
+
+void GxKeepDriversLoadedForLeakChecks() {
+#if defined(__SANITIZE_ADDRESS__)
+  for (const char* lib : {"libEGL.so.1", "libEGL_mesa.so.0", "libGLX_mesa.so.0", "libgallium_dri.so",
+                          "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libLLVM-15.so.1"})
+    dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+#endif
 }

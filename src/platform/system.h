@@ -27,6 +27,12 @@ bool GxCreateFolder(const GxString& path);  // also creates missing parents
 bool GxFileExistsNative(const GxString& path);
 std::string GxNativePath(const GxString& path);  // UTF-8 for the C library
 
+// Sanitizer builds only: keeps the GL drivers loaded for the life of the
+// process. SDL unloads them when video shuts down, and the leak checker
+// cannot name the library of a leak inside an unloaded driver; kept loaded,
+// scripts/lsan.supp matches them. Does nothing in other builds.
+void GxKeepDriversLoadedForLeakChecks();
+
 // One running instance per key: an abstract Unix socket named after the key.
 class GxSingleInstance {
  public:

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
-#include <dlfcn.h>
+#include "platform/system.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,14 +18,7 @@ namespace {
 const bool g_HeadlessDrivers = [] {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-#if defined(__SANITIZE_ADDRESS__)
-  // The GL drivers are unloaded when SDL shuts video down, and the leak
-  // checker cannot name the library of a leak inside an unloaded driver;
-  // keeping them loaded lets scripts/lsan.supp match them.
-  for (const char* lib : {"libEGL.so.1", "libEGL_mesa.so.0", "libGLX_mesa.so.0", "libgallium_dri.so",
-                          "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libLLVM-15.so.1"})
-    dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-#endif
+  GxKeepDriversLoadedForLeakChecks();
   return true;
 }();
 
