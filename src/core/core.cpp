@@ -34,7 +34,10 @@ bool EndsWithSlash(const GxString& s) { return !s.empty() && (s.back() == u'/' |
 
 GxCore::GxCore() = default;
 
-GxCore::~GxCore() = default;
+GxCore::~GxCore() {
+  // the message boxes went through this core's window system
+  if (m_pWindows) SetMessageBoxHandler(nullptr);
+}
 
 GxCore& GxCore::Instance() {
   static GxCore core;
@@ -463,6 +466,7 @@ void GxCore::Exit() {
   m_pDevices->StopGraphics();
   GxContext().m_pCore = nullptr;
   m_SingleInstance.Release();
+  SetMessageBoxHandler(nullptr);
 }
 
 #define TESS_FOR_EACH_REMAINDER(call) \
