@@ -12,6 +12,52 @@ T* FindIn(std::list<T*>& list, GxStringView name) {
     if (t->GetName() == key) return t;
   return nullptr;
 }
+
+// The list operations both texture factories share; the caller holds the
+// factory lock. owner is the factory's class name for the messages.
+template <typename T>
+void ReleaseIn(std::list<T*>& list, T* texture, const char16_t* owner) {
+  auto it = std::find(list.begin(), list.end(), texture);
+  if (it == list.end()) {
+    LogWarning(u"Warning/%s You tried to release the texture does not exist(0x%x)\n", owner,
+               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(texture)));
+    return;
+  }
+  texture->Release();
+  if (texture->GetRefCount() > 0) return;
+  list.erase(it);
+  delete texture;
+}
+
+template <typename T>
+void ReleaseIn(std::list<T*>& list, GxStringView name, const char16_t* owner) {
+  T* t = FindIn(list, name);
+  if (!t) {
+    LogWarning(u"Warning/%s You tried to release the texture does not exist(%s)\n", owner, GxString(name));
+    return;
+  }
+  t->Release();
+  if (t->GetRefCount() > 0) return;
+  list.remove(t);
+  delete t;
+}
+
+template <typename T>
+void ClearIn(std::list<T*>& list) {
+  for (T* t : list) {
+    t->ReleaseAll();
+    delete t;
+  }
+  list.clear();
+}
+
+template <typename T>
+void DumpIn(const std::list<T*>& list, const char16_t* owner) {
+  LogDebug(u"---%s dump start---\n", owner);
+  LogDebug(u"total %d textures\n", static_cast<int32_t>(list.size()));
+  for (T* t : list) LogDebug(u"%s\n", t->GetName());
+  LogDebug(u"---%s dump end---\n", owner);
+}
 }  // namespace
 
 GxTextureFactory& GxTextureFactory::Instance() {
@@ -85,29 +131,12 @@ GxTexture* GxTextureFactory::Find(GxStringView name) {
 
 void GxTextureFactory::Release(GxTexture* texture) {
   GxMutexScopedLock l(m_Mutex);
-  auto it = std::find(m_List.begin(), m_List.end(), texture);
-  if (it == m_List.end()) {
-    LogWarning(u"Warning/GxTextureFactory You tried to release the texture does not exist(0x%x)\n",
-               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(texture)));
-    return;
-  }
-  texture->Release();
-  if (texture->GetRefCount() > 0) return;
-  m_List.erase(it);
-  delete texture;
+  ReleaseIn(m_List, texture, u"GxTextureFactory");
 }
 
 void GxTextureFactory::Release(GxStringView name) {
   GxMutexScopedLock l(m_Mutex);
-  GxTexture* t = FindIn(m_List, name);
-  if (!t) {
-    LogWarning(u"Warning/GxTextureFactory You tried to release the texture does not exist(%s)\n", GxString(name));
-    return;
-  }
-  t->Release();
-  if (t->GetRefCount() > 0) return;
-  m_List.remove(t);
-  delete t;
+  ReleaseIn(m_List, name, u"GxTextureFactory");
 }
 
 int32_t GxTextureFactory::GetCount() {
@@ -117,19 +146,12 @@ int32_t GxTextureFactory::GetCount() {
 
 void GxTextureFactory::Clear() {
   GxMutexScopedLock l(m_Mutex);
-  for (GxTexture* t : m_List) {
-    t->ReleaseAll();
-    delete t;
-  }
-  m_List.clear();
+  ClearIn(m_List);
 }
 
 void GxTextureFactory::Dump() {
   GxMutexScopedLock l(m_Mutex);
-  LogDebug(u"---GxTextureFactory dump start---\n");
-  LogDebug(u"total %d textures\n", static_cast<int32_t>(m_List.size()));
-  for (GxTexture* t : m_List) LogDebug(u"%s\n", t->GetName());
-  LogDebug(u"---GxTextureFactory dump end---\n");
+  DumpIn(m_List, u"GxTextureFactory");
 }
 
 GxTextureFlexFactory& GxTextureFlexFactory::Instance() {
@@ -180,29 +202,12 @@ GxTextureFlex* GxTextureFlexFactory::Find(GxStringView name) {
 
 void GxTextureFlexFactory::Release(GxTextureFlex* texture) {
   GxMutexScopedLock l(m_Mutex);
-  auto it = std::find(m_List.begin(), m_List.end(), texture);
-  if (it == m_List.end()) {
-    LogWarning(u"Warning/GxTextureFlexFactory You tried to release the texture does not exist(0x%x)\n",
-               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(texture)));
-    return;
-  }
-  texture->Release();
-  if (texture->GetRefCount() > 0) return;
-  m_List.erase(it);
-  delete texture;
+  ReleaseIn(m_List, texture, u"GxTextureFlexFactory");
 }
 
 void GxTextureFlexFactory::Release(GxStringView name) {
   GxMutexScopedLock l(m_Mutex);
-  GxTextureFlex* t = FindIn(m_List, name);
-  if (!t) {
-    LogWarning(u"Warning/GxTextureFlexFactory You tried to release the texture does not exist(%s)\n", GxString(name));
-    return;
-  }
-  t->Release();
-  if (t->GetRefCount() > 0) return;
-  m_List.remove(t);
-  delete t;
+  ReleaseIn(m_List, name, u"GxTextureFlexFactory");
 }
 
 int32_t GxTextureFlexFactory::GetCount() {
@@ -212,17 +217,10 @@ int32_t GxTextureFlexFactory::GetCount() {
 
 void GxTextureFlexFactory::Clear() {
   GxMutexScopedLock l(m_Mutex);
-  for (GxTextureFlex* t : m_List) {
-    t->ReleaseAll();
-    delete t;
-  }
-  m_List.clear();
+  ClearIn(m_List);
 }
 
 void GxTextureFlexFactory::Dump() {
   GxMutexScopedLock l(m_Mutex);
-  LogDebug(u"---GxTextureFlexFactory dump start---\n");
-  LogDebug(u"total %d textures\n", static_cast<int32_t>(m_List.size()));
-  for (GxTextureFlex* t : m_List) LogDebug(u"%s\n", t->GetName());
-  LogDebug(u"---GxTextureFlexFactory dump end---\n");
+  DumpIn(m_List, u"GxTextureFlexFactory");
 }
