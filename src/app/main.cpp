@@ -136,14 +136,16 @@ int main(int argc, char** argv) {
   SetFileCacheFileLimit(1048576);
   AddPackFile(u"syschs.gxp");
 
+  // screenshot files are relative to where the engine was started, not to
+  // the game folder
+  auto fromStartDir = [startDir](const std::string& file) {
+    std::filesystem::path p(file);
+    if (p.is_relative()) p = startDir / p;
+    return GxUtf8ToUtf16(p.string());
+  };
   GxEngineDeviceOptions deviceOptions;
   deviceOptions.audioOnClock = headless || options.fixedStep;
-  if (!screenshotFile.empty()) {
-    // relative to where the engine was started, not to the game folder
-    std::filesystem::path p(screenshotFile);
-    if (p.is_relative()) p = startDir / p;
-    deviceOptions.screenshotPath = GxUtf8ToUtf16(p.string());
-  }
+  if (!screenshotFile.empty()) deviceOptions.screenshotPath = fromStartDir(screenshotFile);
   GxEngineDevices devices(deviceOptions);
   GxUserConfig::SetKeyBindingHooks(
       {&GxInputKeyNameToCode, &GxInputRegisterKey, &GxInputClearKeys, &GxInputSetPadSettings});
@@ -155,10 +157,8 @@ int main(int argc, char** argv) {
   GxInputScriptPlayer player(windows.get(), &devices.Input());
   if (!inputFile.empty()) {
     player.SetScript(inputScript);
-    player.SetScreenshotCallback([startDir](const GxString& file) {
-      std::filesystem::path p(GxUtf16ToUtf8(file));
-      if (p.is_relative()) p = startDir / p;
-      GxGraphics::RequestScreenshot(GxUtf8ToUtf16(p.string()));
+    player.SetScreenshotCallback([fromStartDir](const GxString& file) {
+      GxGraphics::RequestScreenshot(fromStartDir(GxUtf16ToUtf8(file)));
     });
     core.SetPassHook(&GxInputScriptPlayer::PassHook, &player);
   }
