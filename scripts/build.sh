@@ -7,6 +7,11 @@ build="${BUILD_DIR:-$root/build}"
 jobs="${JOBS:-2}"
 gen=()
 if command -v ninja >/dev/null 2>&1; then gen=(-G Ninja); fi
+# a compiler cache, when the machine has one, makes rebuilds in several
+# checkouts cheap; CI has none and builds plainly
+if command -v ccache >/dev/null 2>&1; then
+  gen+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 else

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audio/sound_loader.h"
-#include "core/log.h"
+#include "base/log.h"
 
 namespace {
 

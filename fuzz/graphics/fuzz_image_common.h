@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "graphics/gfx_defs.h"
 #include "graphics/image.h"
 

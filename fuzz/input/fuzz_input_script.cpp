@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "input/input_script.h"
 #include "input/key_codes.h"
 

@@ -2,7 +2,7 @@
 // default built-ins, and a bounded run.
 #pragma once
 
-#include "core/log.h"
+#include "base/log.h"
 #include "script/qor.h"
 #include "script/qor_binder.h"
 #include "script/qor_builtin.h"

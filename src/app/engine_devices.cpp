@@ -2,10 +2,11 @@
 
 #include "audio/audio_system.h"
 #include "core/config.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "graphics/graphics.h"
 #include "graphics/shader.h"
 #include "input/input.h"
+#include "task/input_dispatch.h"
 #include "platform/window.h"
 
 GxEngineDevices::GxEngineDevices(const GxEngineDeviceOptions& options)

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/devices.h"
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 class GxInput;
 class GxSoundVolumeSource;

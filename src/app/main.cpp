@@ -11,7 +11,7 @@
 #include "app/engine_devices.h"
 #include "content/file.h"
 #include "core/core.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "graphics/graphics.h"
 #include "input/input.h"
 #include "input/input_script.h"

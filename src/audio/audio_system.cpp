@@ -1,6 +1,6 @@
 #include "audio/audio_system.h"
 
-#include "core/log.h"
+#include "base/log.h"
 
 bool GxAudioSystem::StartXAudio2(GxAudioOutput output) {
   const bool ok = m_Audio.Initialize(false, output);

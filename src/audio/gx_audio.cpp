@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "core/log.h"
+#include "base/log.h"
 
 namespace {
 

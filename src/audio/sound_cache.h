@@ -6,7 +6,7 @@
 #include <list>
 
 #include "audio/sound_loader.h"
-#include "thread/mutex.h"
+#include "base/mutex.h"
 
 class GxSoundCache {
  public:

@@ -5,7 +5,7 @@
 
 #include "audio/gx_sound.h"
 #include "content/file.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "platform/clock.h"
 
 namespace {

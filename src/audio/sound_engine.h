@@ -8,7 +8,7 @@
 
 #include "audio/sound_cache.h"
 #include "audio/sound_player.h"
-#include "thread/mutex.h"
+#include "base/mutex.h"
 
 // How a back end reaches the sound output.
 enum class GxAudioOutput {

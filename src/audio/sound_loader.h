@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "content/file.h"
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 struct OggVorbis_File;
 

@@ -1,6 +1,6 @@
 #include "audio/sound_player.h"
 
-#include "core/log.h"
+#include "base/log.h"
 #include "platform/clock.h"
 
 bool GxPlayerCore::PlayFromFile(const GxString& name, int loopCount, uint32_t startMs, uint32_t fadeInMs,

@@ -16,7 +16,7 @@
 
 #include "content/bin_buffer.h"
 #include "content/types.h"
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 // ---------------------------------------------------------------------------
 // Readers

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "content/content.h"
-#include "core/log.h"
+#include "base/log.h"
 
 void GxContentReaderBase::Fail(const GxString& message) {
   ++m_ErrorCount;

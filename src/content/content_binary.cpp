@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "content/content.h"
-#include "core/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "content/file.h"
-#include "core/log.h"
+#include "base/log.h"
 
 namespace {
 

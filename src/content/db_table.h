@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 // Column type codes (as reported by GetColumnType).
 enum GxDBColumnType : int { kDBInt = 5, kDBUInt = 6, kDBFloat = 9, kDBString = 25 };

@@ -12,10 +12,10 @@
 
 #include "content/file_cache.h"
 #include "content/pack.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "platform/clock.h"
 #include "platform/system.h"
-#include "thread/mutex.h"
+#include "base/mutex.h"
 
 namespace {
 

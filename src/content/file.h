@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "content/bin_buffer.h"
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 class GxPackFileHeaderCache;
 struct GxPackEntry;

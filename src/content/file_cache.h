@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "content/bin_buffer.h"
-#include "core/gxstring.h"
-#include "thread/mutex.h"
+#include "base/gxstring.h"
+#include "base/mutex.h"
 
 class GxFileCacheBuffer : public GxBinBuffer {
  public:

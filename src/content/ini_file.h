@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <map>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 class GxINIFile {
  public:

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 constexpr uint32_t kPackHeaderSize = 48;
 constexpr uint32_t kPackEntryFixedSize = 32;

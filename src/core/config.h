@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 class GxCore;
 class GxContentReaderBase;

@@ -3,19 +3,14 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/context.h"
+#include "base/context.h"
 #include "content/db_table.h"
 #include "content/file.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "platform/clock.h"
 #include "script/script_context.h"
 #include "task/shared_asset.h"
 #include "task/task_manage.h"
-
-GxEngineContext& GxContext() {
-  static GxEngineContext context;
-  return context;
-}
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/core_remainder.h"
 #include "core/devices.h"
 #include "core/frame_timer.h"
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "platform/system.h"
 #include "platform/window.h"
 

@@ -3,7 +3,7 @@
 // reports success.
 #pragma once
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 class GxCore;
 class GxContentReaderBase;

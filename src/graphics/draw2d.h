@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "graphics/gfx_defs.h"
 
 class GxTextureBase;

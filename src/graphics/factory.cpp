@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "graphics/font.h"
 #include "graphics/texture.h"
 

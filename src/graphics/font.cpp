@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "content/file.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "platform/freetype/glyph_raster.h"
 
 // ---- bitmap fonts -------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "graphics/texture.h"
 
 #pragma pack(push, 1)

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 using GxColor = uint32_t;  // 0xAARRGGBB
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "graphics/draw_internal.h"
 #include "graphics/image.h"
 #include "graphics/texture.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "graphics/gfx_defs.h"
 
 class GxWindowSystem;

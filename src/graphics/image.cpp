@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "content/file.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "graphics/gfx_defs.h"
 
 namespace {

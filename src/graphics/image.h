@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 struct GxImageInfo {
   uint32_t Width = 0, Height = 0, Depth = 0;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/log.h"
+#include "base/log.h"
 
 namespace {
 const char16_t* const kObjTypeNames[] = {

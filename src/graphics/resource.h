@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <set>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "thread/async_job.h"
-#include "thread/mutex.h"
+#include "base/mutex.h"
 
 enum GxObjType : int32_t {
   OBJTYPE_NONE = 0,

@@ -6,7 +6,7 @@
 
 #include "content/content.h"
 #include "content/file.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "graphics/draw_internal.h"
 #include "graphics/graphics.h"
 #include "graphics/texture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "content/types.h"
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "graphics/resource.h"
 
 class GxContentReaderBase;

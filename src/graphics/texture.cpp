@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "content/file.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "graphics/image.h"
 #include "platform/gl/gl_api.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "graphics/gfx_defs.h"
 #include "graphics/graphics.h"
 #include "graphics/resource.h"

@@ -1,6 +1,6 @@
 #include "input/action_map.h"
 
-#include "core/log.h"
+#include "base/log.h"
 
 void GxActionMap::ClearKeyMap() {
   for (auto& slots : m_Map) slots.fill(0);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "input/input_state.h"
 #include "input/key_codes.h"
 

@@ -21,7 +21,6 @@
 #include "input/key_codes.h"
 
 class GxWindowSystem;
-class GxTaskKeyActionListenerBase;
 
 class GxInput {
  public:
@@ -145,9 +144,3 @@ bool GxInputRegisterKey(int action, int position, int code);
 void GxInputClearKeys();
 void GxInputSetPadSettings(int padType, int padStick);
 
-// The key-action dispatch of one update step: when any action is active,
-// the action set goes to OnKeyAction; then for every device set 0..4
-// (keyboard, mouse, pad 1, pad 2, actions) and each of its four sticks
-// whose moved flag is set, the stick's record goes to OnDeviceAction with
-// the set and stick index. Returns the number of calls made.
-int GxDispatchInputActions(const GxInput& input, GxTaskKeyActionListenerBase& target, int step, int64_t delta);

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "input/input.h"
 #include "input/key_codes.h"
-#include "input/sdl_scancodes.h"
+#include "platform/sdl/sdl_scancodes.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 class GxCore;
 class GxInput;

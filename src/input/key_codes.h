@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 enum GxKeyCode : uint16_t {
 #define TESS_KEY(code, name, display) name = code,

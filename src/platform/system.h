@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 // Starts a program with an argument vector (argv[0] is looked up in PATH; no
 // shell). With wait set, returns its exit status (-1 when it could not start

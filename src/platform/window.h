@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 enum class GxWindowEventType : uint8_t {
   Quit,         // ends the main loop

@@ -7,7 +7,7 @@
 
 #include "content/content.h"
 #include "content/file.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "platform/system.h"
 #include "script/qor_worker.h"
 

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "script/qor_code.h"
 #include "script/qor_variable.h"
 

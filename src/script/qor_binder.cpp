@@ -1,6 +1,6 @@
 #include "script/qor_binder.h"
 
-#include "core/log.h"
+#include "base/log.h"
 
 bool GxQorFunctionBinder::CallFunction(const GxString& name, int32_t index, GxQorVariable& args, GxQorWorker* worker,
                                        GxQorScriptEntity* entity, GxQorExecStack& stack, GxQorVariable& result) {

@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "script/qor_variable.h"
 #include "script/qor_worker.h"
 

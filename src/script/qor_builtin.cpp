@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "content/file.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "platform/system.h"
 #include "script/qor.h"
 #include "script/script_context.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "script/qor_binder.h"
 
 #define TESS_QOR_BUILTIN(fn)                                                                                     \

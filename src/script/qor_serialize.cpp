@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "content/content.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "script/qor.h"
 #include "script/qor_worker.h"
 

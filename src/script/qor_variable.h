@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 class GxContentReaderBase;
 class GxContentWriterBase;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "script/qor_code.h"
 #include "script/qor_variable.h"
 

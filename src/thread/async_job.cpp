@@ -1,6 +1,6 @@
 #include "thread/async_job.h"
 
-#include "core/log.h"
+#include "base/log.h"
 #include "platform/clock.h"
 
 bool GxAsyncJobBase::IsRunning() { GxMutexScopedLock l(m_Mutex); return m_Running; }

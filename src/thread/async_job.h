@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <deque>
 
-#include "core/gxstring.h"
-#include "thread/mutex.h"
+#include "base/gxstring.h"
+#include "base/mutex.h"
 #include "thread/thread.h"
 
 class GxAsyncJobManage;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/gxstring.h"
-#include "thread/mutex.h"
+#include "base/gxstring.h"
+#include "base/mutex.h"
 
 class GxThread;
 

@@ -33,7 +33,7 @@ std::vector<int16_t> Sine(uint32_t frames, double hz, int rate, double amplitude
 
 }  // namespace tess_audio_test
 
-#include "core/log.h"
+#include "base/log.h"
 
 namespace tess_audio_test {
 

@@ -7,9 +7,9 @@
 
 #include "content/file.h"
 #include "content/pack.h"
-#include "core/context.h"
+#include "base/context.h"
 #include "core/core.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "platform/clock.h"
 #include "platform/headless/headless_window.h"
 #include "task/task_manage.h"

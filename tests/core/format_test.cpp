@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 TEST(Format, ConversionsMatchTheCLibrary) {
   struct Case {

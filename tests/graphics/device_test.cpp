@@ -8,7 +8,7 @@
 #include <cmath>
 #include <functional>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "gfx_test_env.h"
 #include "graphics/draw2d.h"
 #include "graphics/image.h"

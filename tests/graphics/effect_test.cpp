@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "content/content.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "gfx_test_env.h"
 #include "graphics/draw2d.h"
 #include "graphics/draw_internal.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "gfx_test_env.h"
 #include "graphics/draw2d.h"
 #include "graphics/font.h"

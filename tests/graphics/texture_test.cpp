@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "content/file.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "gfx_test_env.h"
 #include "graphics/draw2d.h"
 #include "graphics/image.h"

@@ -4,7 +4,7 @@
 
 #include "content/db_table.h"
 #include "core/config.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "input/input.h"
 #include "input/action_map.h"
 #include "input/keymap_table.h"

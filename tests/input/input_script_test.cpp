@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/core.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "input/input.h"
 #include "input/input_script.h"
 #include "platform/clock.h"

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "input/input.h"
-#include "input/sdl_scancodes.h"
+#include "task/input_dispatch.h"
+#include "platform/sdl/sdl_scancodes.h"
 #include "platform/sdl/sdl_window.h"
 #include "task/listeners.h"
 #include "test_support.h"

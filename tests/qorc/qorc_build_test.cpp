@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "qorc.h"
 #include "qorc_test_util.h"
 #include "content/pack.h"

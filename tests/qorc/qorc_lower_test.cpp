@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "qorc.h"
 #include "qorc_test_util.h"
 

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <fstream>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "platform/system.h"
 #include "script/script_context.h"
 #include "script_rig.h"

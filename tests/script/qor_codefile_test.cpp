@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "content/content.h"
-#include "core/log.h"
+#include "base/log.h"
 #include "platform/system.h"
 #include "script_rig.h"
 #include "test_support.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 namespace tess_test {
 

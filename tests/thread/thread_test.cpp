@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "test_support.h"
 #include "thread/async_job.h"
 

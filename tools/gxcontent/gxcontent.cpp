@@ -8,7 +8,7 @@
 #include "content/content.h"
 #include "content/content_copy.h"
 #include "core/config.h"
-#include "core/log.h"
+#include "base/log.h"
 
 namespace {
 

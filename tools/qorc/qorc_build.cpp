@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "qorc.h"
 #include "qorc_lex.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 #include "qorc.h"
 #include "qorc_lex.h"
 #include "script/qor.h"

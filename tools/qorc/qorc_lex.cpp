@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 namespace qorc {
 

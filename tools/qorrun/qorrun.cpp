@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "script/qor.h"
 #include "script/qor_binder.h"
 #include "script/qor_builtin.h"

@@ -3,7 +3,7 @@
 // transition), and the scan-code table shared with the input devices.
 #include <iterator>
 
-#include "input/sdl_scancodes.h"
+#include "platform/sdl/sdl_scancodes.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 enum GxLogLevel { kLogWarning = 0, kLogError = 1, kLogDebug = 2 };
 

@@ -1,4 +1,4 @@
-#include "core/gxstring.h"
+#include "base/gxstring.h"
 
 #include <iconv.h>
 

@@ -1,9 +1,9 @@
-#include "core/log.h"
+#include "base/log.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "thread/mutex.h"
+#include "base/mutex.h"
 
 namespace {
 

@@ -1,0 +1,6 @@
+#include "base/context.h"
+
+GxEngineContext& GxContext() {
+  static GxEngineContext context;
+  return context;
+}
