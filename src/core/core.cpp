@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "platform/clock.h"
 #include "script/script_context.h"
+#include "task/seq_base.h"
 #include "task/shared_asset.h"
 #include "task/task_manage.h"
 
@@ -112,7 +113,7 @@ bool GxCore::Initialize(void* instance) {
 
   // 10. task manager and UI manager
   m_pTaskManage = std::make_unique<GxTaskManage>(this);
-  m_RenderBank = 0;
+  m_pTaskManage->SetSharedAssetManage(m_pSharedAsset.get());
 
   // 11. user data and permanent data join with the save system.
 
@@ -219,8 +220,12 @@ void GxCore::GameInitialize() {
   m_pUserConfig->BuildKeyBindings(m_pTables->keyMap);
   m_pUserConfig->ResetSystemVoiceSwitches(m_pTables->voiceVolume);
 
-  // h. background job workers
+  // h. background job workers; shared scopes 0 to 2, scope 2 for the system screens
   m_pSharedAsset->StartWorkers(2);
+  for (int i = 0; i < 3; ++i) m_pSharedAsset->CreateScope(i);
+  for (const char16_t* name : {u"SeqBoot", u"SeqTitle", u"SeqOpening", u"SeqConfig", u"SeqSave", u"SeqLoad",
+                               u"SeqCGMode", u"SeqCGModeView", u"SeqRPMode", u"SeqBGMMode", u"SeqDebug"})
+    m_pSharedAsset->RegisterSequenceName(2, name);
 
   // i. extension modules
   RemainderInitialize();
@@ -244,9 +249,14 @@ void GxCore::GameInitialize() {
   // m. full screen
   if (m_pUserConfig->m_ScreenMode == 1 && !m_pDevices->ChangeScreenMode(2)) m_pUserConfig->m_ScreenMode = 0;
 
-  // n, o. the task tree and its sequences; work slot 0 goes to "SeqBoot"
-  RemainderCreateSequences(nullptr);
-  LogError(u"遷移先のシーケンスが見つかりません(%s)\n", u"SeqBoot");
+  // n. the task tree: the root, the system sequence, then the modules' sequences
+  auto* root = new GxTaskFolder(m_pTaskManage.get(), nullptr);
+  new GxSeqBase(m_pTaskManage.get(), root, u"SeqSystem");
+  m_pTaskManage->SetSystemSequence(static_cast<GxSeqBase*>(m_pTaskManage->FindTask(u"SeqSystem")));
+  RemainderCreateSequences(root);
+  // o. work slot 0 goes to "SeqBoot"
+  if (GxTaskBase* boot = m_pTaskManage->FindTask(u"SeqBoot")) m_pTaskManage->ChangeSequence(boot, 0, 0, 0);
+  else LogError(u"遷移先のシーケンスが見つかりません(%s)\n", u"SeqBoot");
 
   // p. random generators
   uint32_t seed = m_Options.hasSeed ? m_Options.seed
@@ -372,7 +382,7 @@ void GxCore::HandleWindowEvent(const GxWindowEvent& e) {
 void GxCore::RunPass() {
   if (m_PassHook) m_PassHook(*this, m_FramesRun, m_PassHookUser);
   // 1. sequence switches
-  m_pTaskManage->ApplyPendingSwitches();
+  m_pTaskManage->ApplySequenceChanges();
   m_pTaskManage->ReleaseEndedSlots();
   // 2. the message pump; nothing is fetched after the quit message
   GxWindowEvent e;
@@ -404,24 +414,25 @@ void GxCore::RunFrame() {
   const int steps = m_FrameTimer.GetSteps();
   for (int i = 0; i < steps; ++i) {
     const int64_t d = i == 0 ? delta : 0;
-    // render lists of the bank are refilled by the update below
-    m_pTaskManage->Maintenance();
-    m_pTaskManage->ClearStepFlags();
-    m_pSharedAsset->Service();
+    // the render lists of the bank are refilled by the post-update pass
+    m_pTaskManage->ClearRenderLists(m_pTaskManage->GetRenderBank());
+    m_pTaskManage->MaintenancePass();
+    m_pTaskManage->ClearStopStepping();
+    m_pSharedAsset->ServiceScopes();
     m_pDevices->PollInput();
     m_pDevices->DispatchKeyActions(*m_pTaskManage, i, d);
-    m_pTaskManage->UpdateTasks(d, i);
-    m_pTaskManage->PostUpdate(d, i);
+    m_pTaskManage->UpdateTasks(i, d);
+    m_pTaskManage->PostUpdateTasks(i, d);
     if (m_pTaskManage->IsSwitchPendingOrEndRequested() || m_pTaskManage->IsStopStepping()) break;
   }
   m_pDevices->BeginDraw();
-  for (int list = 0; list < 10; ++list) m_pDevices->DrawRenderList(list);
+  m_pTaskManage->DrawRenderLists();
   m_pDevices->Present();
 }
 
 void GxCore::GameTerminate() {
   RemainderOnBeforeTerminate();
-  if (m_pSharedAsset) m_pSharedAsset->Shutdown();
+  if (m_pSharedAsset) m_pSharedAsset->ReleaseAll();
   m_pDevices->ReleaseFonts();
   GxScriptEngineRelease();
   m_pDevices->ReleaseGlobalRenderTargets();
@@ -433,7 +444,7 @@ void GxCore::Exit() {
   // 1.
   m_Running = false;
   // 2. shared assets
-  if (m_pSharedAsset) m_pSharedAsset->Shutdown();
+  if (m_pSharedAsset) m_pSharedAsset->ReleaseAll();
   // 3. both work slots
   if (m_pTaskManage) m_pTaskManage->EndAllSequences();
   // 4. the player's settings (and the permanent data, with the save system)

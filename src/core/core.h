@@ -82,7 +82,6 @@ class GxCore {
   bool IsWindowCreated() const { return m_WindowCreated; }
   int GetPassCounter() const { return m_PassCounter; }
   int64_t GetFrameCounter() const { return m_FramesRun; }
-  int GetRenderBank() const { return m_RenderBank; }
 
   // Broadcasts to the extension modules, slots 0, 1, 2 in order; results
   // are combined with AND and a failing module does not stop the others.
@@ -134,8 +133,8 @@ class GxCore {
   bool m_Running = false;
   bool m_Quit = false;
   GxFrameTimer m_FrameTimer;
+  // (the two banks of render lists live in the task manager)
   std::unique_ptr<GxTaskManage> m_pTaskManage;
-  int m_RenderBank = 0;
   std::unique_ptr<GxSystemConfig> m_pSystemConfig;
   std::unique_ptr<GxUserConfig> m_pUserConfig;
   std::unique_ptr<GxDBTables> m_pTables;

@@ -42,7 +42,6 @@ class GxCoreDevices {
   // The key-action state and the active device slots of this update step.
   virtual void DispatchKeyActions(GxTaskKeyActionListenerBase& target, int step, int64_t delta) {}
   virtual void BeginDraw() {}  // before render list 0 of a frame
-  virtual void DrawRenderList(int list) {}
   virtual void Present() {}
   virtual void ClearBackBuffer() {}
 

@@ -12,6 +12,8 @@
 #include "base/log.h"
 #include "platform/clock.h"
 #include "platform/headless/headless_window.h"
+#include "task/seq_base.h"
+#include "task/task_base.h"
 #include "task/task_manage.h"
 #include "test_support.h"
 
@@ -69,7 +71,9 @@ struct RecordingDevices : GxCoreDevices {
   int Count(const std::string& name) const { return static_cast<int>(std::count(calls.begin(), calls.end(), name)); }
 };
 
-struct Listener : GxTaskWindowListenerBase, GxTaskMouseListenerBase, GxTaskKeyInputListenerBase {
+// A task under the system sequence: it is offered every event first.
+struct Listener : GxTaskBase {
+  explicit Listener(GxCore& core) : GxTaskBase(core.GetTaskManage(), core.GetTaskManage()->GetSystemSequence()) {}
   int refuseClose = 0;
   int closes = 0;
   std::vector<std::string> log;
@@ -332,8 +336,7 @@ TEST_F(CoreTest, SlightErrorsAreSuppressedByDefault) {
 TEST_F(CoreTest, MouseEventsMapToTheLogicalScreen) {
   tess_test::ScopedCwd cwd(game.path());
   ASSERT_TRUE(Start());
-  Listener l;
-  core.GetTaskManage()->AddListener({&l, &l, &l});
+  Listener& l = *new Listener(core);  // the task tree owns it
   GxWindowEvent resize;
   resize.type = GxWindowEventType::Resized;
   resize.clientWidth = 2048;
@@ -368,9 +371,8 @@ TEST_F(CoreTest, ClientCoordinatesAreSigned16Bit) {
 TEST_F(CoreTest, CloseIsRefusedWhileAListenerSaysSo) {
   tess_test::ScopedCwd cwd(game.path());
   ASSERT_TRUE(Start());
-  Listener l;
+  Listener& l = *new Listener(core);  // the task tree owns it
   l.refuseClose = 1;
-  core.GetTaskManage()->AddListener({&l, &l, &l});
   Post(GxWindowEventType::Close);
   core.RunPass();
   core.RunPass();
@@ -389,8 +391,7 @@ TEST_F(CoreTest, CloseIsRefusedWhileAListenerSaysSo) {
 TEST_F(CoreTest, NothingIsFetchedAfterTheQuitMessage) {
   tess_test::ScopedCwd cwd(game.path());
   ASSERT_TRUE(Start());
-  Listener l;
-  core.GetTaskManage()->AddListener({&l, &l, &l});
+  Listener& l = *new Listener(core);  // the task tree owns it
   Post(GxWindowEventType::Quit);
   Post(GxWindowEventType::KeyDown);
   core.RunPass();
@@ -426,8 +427,7 @@ TEST_F(CoreTest, WindowMoveResetsTheFrameTimer) {
 TEST_F(CoreTest, ActivationReachesInputAndListeners) {
   tess_test::ScopedCwd cwd(game.path());
   ASSERT_TRUE(Start());
-  Listener l;
-  core.GetTaskManage()->AddListener({&l, &l, &l});
+  Listener& l = *new Listener(core);  // the task tree owns it
   Post(GxWindowEventType::Activate);
   core.RunPass();
   EXPECT_TRUE(core.IsActive());
