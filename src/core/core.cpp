@@ -222,6 +222,7 @@ void GxCore::GameInitialize() {
   // g. the table files; then the key bindings and the system-voice switches
   m_pTables = std::make_unique<GxDBTables>();
   m_pTables->LoadAll();
+  m_pTaskManage->SetTables(m_pTables.get());
   m_pUserConfig->BuildKeyBindings(m_pTables->keyMap);
   m_pUserConfig->ResetSystemVoiceSwitches(m_pTables->voiceVolume);
 
@@ -496,6 +497,7 @@ void GxCore::Exit() {
   m_pDevices->SetUserConfig(nullptr);
   m_pSystemConfig.reset();
   m_pUserConfig.reset();
+  if (m_pTaskManage) m_pTaskManage->SetTables(nullptr);
   m_pTables.reset();
   // 9. motion projects and image sets join with their subsystem.
   // 10. shared-asset manager
