@@ -73,6 +73,7 @@ bool GxMoviePlayerFile::Open(const GxString& path, GxTextureMovie* texture, bool
     m_Rate = 1.0;
     m_AudioSpeed = 1.0;
     m_ShownTime = -1;
+    m_ShownSinceSeek = false;
     m_Presented = m_Dropped = 0;
     m_ErrorLogged = false;
   }
@@ -237,6 +238,7 @@ void GxMoviePlayerFile::SeekLocked(double seconds) {
   if (m_pVoice) m_pVoice->Flush();
   m_CompletePosted = false;
   m_HoldClock = true;
+  m_ShownSinceSeek = false;
   m_WorkerWake.notify_all();
 }
 
@@ -303,7 +305,7 @@ std::shared_ptr<GxSoundStreamVoice> GxMoviePlayerFile::GetVoice() { return m_pVo
 
 bool GxMoviePlayerFile::CaughtUp() const {
   if (m_SeekPending || m_Presenting) return false;
-  if (!m_Queue.empty()) return m_Queue.front()->video.pts > m_Clock + kEpsilon;
+  if (!m_Queue.empty()) return m_ShownSinceSeek && m_Queue.front()->video.pts > m_Clock + kEpsilon;
   return m_DecoderEnded;
 }
 
@@ -418,8 +420,10 @@ int GxMoviePlayerFile::WorkerBody(GxThread*, void*) {
     }
     WriteHeldAudio();
 
-    // the picture due at the clock; pictures already overtaken are skipped
-    if (m_Playing && !m_Queue.empty() && m_Queue.front()->video.pts <= m_Clock + kEpsilon) {
+    // the picture due at the clock, pictures already overtaken skipped; the
+    // first picture after a start or a seek is due at once, so a movie
+    // whose pictures begin a little late never opens on the clear colour
+    if (m_Playing && !m_Queue.empty() && (m_Queue.front()->video.pts <= m_Clock + kEpsilon || !m_ShownSinceSeek)) {
       while (m_Queue.size() >= 2 && m_Queue[1]->video.pts <= m_Clock + kEpsilon) {
         Recycle(std::move(m_Queue.front()));
         m_Queue.pop_front();
@@ -435,6 +439,7 @@ int GxMoviePlayerFile::WorkerBody(GxThread*, void*) {
       if (shown) {
         m_ShownTime = frame->video.pts;
         ++m_Presented;
+        m_ShownSinceSeek = true;
       }
       Recycle(std::move(frame));
       m_MainWake.notify_all();

@@ -178,6 +178,7 @@ class GxMoviePlayerFile : public GxMoviePlayerBase {
   double m_AudioSpeed = 1.0;  // the rate the decoder resamples for
   std::vector<int16_t> m_HeldAudio;  // decoded sound the voice had no room for
   double m_ShownTime = -1;
+  bool m_ShownSinceSeek = false;  // the first picture after a start or seek shows at once
   uint64_t m_Presented = 0;
   uint64_t m_Dropped = 0;
   bool m_ErrorLogged = false;

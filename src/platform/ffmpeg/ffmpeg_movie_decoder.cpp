@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 #include "platform/movie_decoder.h"
 
@@ -64,6 +65,10 @@ class FFmpegMovieDecoder final : public GxMovieDecoder {
   bool InitResampler();
   void CloseAll();
   double ToSeconds(int64_t ts, AVRational tb) const;
+  // What the demuxer and decoders give next (Decode without the results
+  // kept back by a seek).
+  GxMovieDecodeResult DecodeRaw(GxMovieVideoFrame& video, GxMovieAudioChunk& audio, GxMovieDecoderError* error);
+  bool SeekTo(double seconds, bool fromStart);
   bool ReceiveVideo(GxMovieVideoFrame& video, GxMovieDecoderError* error, bool* failed);
   bool ReceiveAudio(GxMovieAudioChunk& audio, GxMovieDecoderError* error, bool* failed);
   bool ConvertPicture(GxMovieVideoFrame& video);
@@ -88,6 +93,15 @@ class FFmpegMovieDecoder final : public GxMovieDecoder {
   bool m_AudioPtsKnown = false;
   bool m_InputEnded = false;   // the demuxer is at its end: decoders drained
   GxMovieDecoderError m_InputError;  // why the demuxer stopped early, if it did
+  bool m_LastKey = false;              // the last picture received was a key frame
+  bool m_LastStamped = false;          // ... and carried its own time stamp
+  // results a seek decoded while it checked where it landed
+  struct Pending {
+    GxMovieDecodeResult result;
+    GxMovieVideoFrame video;
+    GxMovieAudioChunk audio;
+  };
+  std::deque<Pending> m_Pending;
   bool m_VideoDone = false, m_AudioDone = false;
   GxMovieInfo m_Info;
 };
@@ -271,6 +285,12 @@ bool FFmpegMovieDecoder::Open(GxMovieByteSource* source, GxMovieDecoderError* er
   }
   m_Info.hasVideo = m_VideoStream >= 0;
   m_Info.hasAudio = m_AudioStream >= 0;
+  // time 0 of the movie is its first picture (muxers put the sound a little
+  // earlier, or the pictures after a preroll); sound before it is dropped
+  if (m_VideoStream >= 0) {
+    const AVStream* st = m_pFormat->streams[m_VideoStream];
+    if (st->start_time != AV_NOPTS_VALUE) m_Origin = st->start_time * av_q2d(st->time_base);
+  }
   for (unsigned i = 0; i < m_pFormat->nb_streams; ++i) {
     if (int(i) != m_VideoStream && int(i) != m_AudioStream) m_pFormat->streams[i]->discard = AVDISCARD_ALL;
   }
@@ -281,15 +301,17 @@ bool FFmpegMovieDecoder::Open(GxMovieByteSource* source, GxMovieDecoderError* er
   return true;
 }
 
-bool FFmpegMovieDecoder::Seek(double seconds) {
-  if (!m_pFormat) return false;
-  if (seconds < 0) seconds = 0;
-  const int64_t ts = static_cast<int64_t>((seconds + m_Origin) * AV_TIME_BASE);
-  int r = seconds > 0 ? avformat_seek_file(m_pFormat, -1, INT64_MIN, ts, ts, 0) : -1;
-  if (r < 0) {
-    // back to the first byte: always possible, and what a start or a loop
-    // to 0 wants anyway; the caller drops what comes before its clock
-    r = avformat_seek_file(m_pFormat, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE);
+bool FFmpegMovieDecoder::SeekTo(double seconds, bool fromStart) {
+  int r;
+  if (fromStart) {
+    // by time to the container's start; by byte only where that fails (a
+    // byte seek leaves some demuxers, AVI among them, lost)
+    const int64_t start = m_pFormat->start_time != AV_NOPTS_VALUE ? m_pFormat->start_time : 0;
+    r = avformat_seek_file(m_pFormat, -1, INT64_MIN, start, start, 0);
+    if (r < 0) r = avformat_seek_file(m_pFormat, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE);
+  } else {
+    const int64_t ts = static_cast<int64_t>((seconds + m_Origin) * AV_TIME_BASE);
+    r = avformat_seek_file(m_pFormat, -1, INT64_MIN, ts, ts, 0);
   }
   if (r < 0) return false;
   if (m_pVideo) avcodec_flush_buffers(m_pVideo);
@@ -297,13 +319,54 @@ bool FFmpegMovieDecoder::Seek(double seconds) {
     avcodec_flush_buffers(m_pAudio);
     InitResampler();
   }
+  m_Pending.clear();
   m_InputEnded = false;
   m_InputError = GxMovieDecoderError();
   m_VideoDone = !m_pVideo;
   m_AudioDone = !m_pAudio;
-  m_NextVideoPts = seconds;
+  m_NextVideoPts = fromStart ? 0.0 : seconds;
   m_AudioPtsKnown = false;
   return true;
+}
+
+bool FFmpegMovieDecoder::Seek(double seconds) {
+  if (!m_pFormat) return false;
+  if (!(seconds > 0)) seconds = 0;
+  // Containers without an index (MPEG program streams) land anywhere, not
+  // on a key frame: decode up to the first picture and accept the landing
+  // only when that picture is a key frame at or before the target, else
+  // start earlier. The first byte always works.
+  static const double kMargins[] = {0.0, 1.0, 4.0, 15.0};
+  if (seconds > 0) {
+    for (double margin : kMargins) {
+      if (m_Interrupt.load()) return false;
+      if (seconds - margin <= 0 || !SeekTo(seconds - margin, false)) break;
+      if (!m_pVideo) return true;
+      for (;;) {
+        Pending p;
+        p.result = DecodeRaw(p.video, p.audio, nullptr);
+        if (p.result == GxMovieDecodeResult::Audio) {
+          m_Pending.push_back(std::move(p));
+          continue;
+        }
+        // a key frame at or before the target; in MPEG streams (no index,
+        // stamps not on every picture) only one with its own time stamp, as
+        // guessed stamps right after a jump are not to be trusted
+        // (pictures without stamps, as in AVI with B-frames, are guessed
+        // from the next packet: up to a picture late)
+        const bool trusted = m_LastStamped || !(m_pFormat->iformat->flags & AVFMT_TS_DISCONT);
+        const double slack = m_LastStamped ? 0.001 : m_FrameDuration + 0.001;
+        const bool good = p.result == GxMovieDecodeResult::Video && m_LastKey && trusted &&
+                          p.video.pts <= seconds + slack;
+        if (good) {
+          m_Pending.push_back(std::move(p));
+          return true;
+        }
+        break;
+      }
+    }
+  }
+  return SeekTo(0, true);
 }
 
 void FFmpegMovieDecoder::SetAudioSpeed(double ratio) {
@@ -347,6 +410,8 @@ bool FFmpegMovieDecoder::ReceiveVideo(GxMovieVideoFrame& video, GxMovieDecoderEr
     video.pts = ts != AV_NOPTS_VALUE ? ToSeconds(ts, st->time_base) : m_NextVideoPts;
     video.duration = m_pFrame->pkt_duration > 0 ? m_pFrame->pkt_duration * av_q2d(st->time_base) : m_FrameDuration;
     m_NextVideoPts = video.pts + video.duration;
+    m_LastKey = m_pFrame->key_frame || m_pFrame->pict_type == AV_PICTURE_TYPE_I;
+    m_LastStamped = m_pFrame->pts != AV_NOPTS_VALUE;
     const bool ok = ConvertPicture(video);
     av_frame_unref(m_pFrame);
     if (ok) return true;
@@ -399,6 +464,19 @@ bool FFmpegMovieDecoder::ReceiveAudio(GxMovieAudioChunk& audio, GxMovieDecoderEr
 
 GxMovieDecodeResult FFmpegMovieDecoder::Decode(GxMovieVideoFrame& video, GxMovieAudioChunk& audio,
                                                GxMovieDecoderError* error) {
+  if (!m_Pending.empty()) {
+    Pending& p = m_Pending.front();
+    const GxMovieDecodeResult result = p.result;
+    if (result == GxMovieDecodeResult::Video) std::swap(video, p.video);
+    if (result == GxMovieDecodeResult::Audio) std::swap(audio, p.audio);
+    m_Pending.pop_front();
+    return result;
+  }
+  return DecodeRaw(video, audio, error);
+}
+
+GxMovieDecodeResult FFmpegMovieDecoder::DecodeRaw(GxMovieVideoFrame& video, GxMovieAudioChunk& audio,
+                                                  GxMovieDecoderError* error) {
   if (!m_pFormat) {
     SetError(error, AVERROR(EINVAL), "not open");
     return GxMovieDecodeResult::Error;
