@@ -446,7 +446,12 @@ int GxMoviePlayerFile::WorkerBody(GxThread*, void*) {
       continue;
     }
 
-    const bool room = !m_DecoderEnded && m_Queue.size() < kMaxQueuedFrames &&
+    // a sound that leads must not run dry behind pictures muxed ahead of it:
+    // while the voice holds little, more pictures may wait
+    const bool soundLow = m_pVoice && m_pVoice->IsClockSource() && m_pVoice->GetQueuedFrames() < kLowSoundFrames;
+    const size_t frameBytes = std::max<size_t>(size_t(m_pRenderer->GetVideoStride()) * m_pRenderer->GetVideoHeight(), 1);
+    const size_t maxFrames = soundLow ? std::max(2 * kMaxQueuedFrames, kLowSoundQueueBytes / frameBytes) : kMaxQueuedFrames;
+    const bool room = !m_DecoderEnded && m_Queue.size() < maxFrames &&
                       m_HeldAudio.size() / kGxMovieAudioChannels < kMaxHeldAudioFrames;
     if (!room) {
       m_WorkerWake.wait(lock);
@@ -459,6 +464,11 @@ int GxMoviePlayerFile::WorkerBody(GxThread*, void*) {
     const GxMovieDecodeResult result = m_pDecoder->Decode(decoding->video, chunk, &error);
     lock.lock();
     if (m_StopWorker || generation != m_Generation) continue;  // a seek made it stale
+    // a damaged time stamp far beyond the movie's length must not keep it
+    // playing for ever: such pictures and sound are dropped
+    const double limit = m_Info.duration > 0 ? m_Info.duration + 1.0 : 1e9;
+    if (result == GxMovieDecodeResult::Video && !(decoding->video.pts <= limit)) continue;
+    if (result == GxMovieDecodeResult::Audio && !(chunk.pts <= limit)) continue;
     switch (result) {
       case GxMovieDecodeResult::Video:
         m_MediaEnd = std::max(m_MediaEnd, decoding->video.pts + decoding->video.duration);

@@ -66,6 +66,11 @@ class GxMoviePlayerFile : public GxMoviePlayerBase {
   // Sound queued on the voice (2 s) and held back by the worker (1 s), at most.
   static constexpr uint32_t kVoiceFrames = 2 * 44100;
   static constexpr uint32_t kMaxHeldAudioFrames = 44100;
+  // Below this much queued sound (a quarter second) more pictures may wait,
+  // up to this many bytes of them (a file may mux its sound well behind
+  // its pictures).
+  static constexpr uint32_t kLowSoundFrames = 11025;
+  static constexpr size_t kLowSoundQueueBytes = 64u << 20;
 
   GxMoviePlayerFile();
   ~GxMoviePlayerFile() override;
