@@ -91,6 +91,11 @@ void BM_DecodeH264Mp4(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeH264Mp4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_DecodeMpeg1(benchmark::State& state) {
+  DecodeAll(state, MoviePath("mpeg", "mpeg1video", ".mpg"), nullptr);
+}
+BENCHMARK(BM_DecodeMpeg1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_DecodeMpeg1IntoTexture(benchmark::State& state) {
   if (!StartDevice()) {
     state.SkipWithError("no graphics device");

@@ -1,6 +1,7 @@
 #include "movie/movie_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "graphics/gfx_defs.h"
 #include "movie/movie_texture.h"
@@ -31,7 +32,20 @@ bool GxMovieRenderer::DoRenderSample(const GxMovieVideoFrame& frame) {
       case GXFMT_A8R8G8B8:
       case GXFMT_X8R8G8B8: {
         auto* d = reinterpret_cast<uint32_t*>(dst);
-        for (uint32_t x = 0; x < w; ++x) d[x] = ToX8R8G8B8(src[x * 3], src[x * 3 + 1], src[x * 3 + 2]);
+        uint32_t x = 0;
+        // four pixels from three little-endian words (the same result as
+        // ToX8R8G8B8 on each, several times faster)
+        for (; x + 4 <= w; x += 4) {
+          uint32_t w0, w1, w2;
+          std::memcpy(&w0, src + x * 3, 4);
+          std::memcpy(&w1, src + x * 3 + 4, 4);
+          std::memcpy(&w2, src + x * 3 + 8, 4);
+          d[x] = w0 | 0xFF000000u;
+          d[x + 1] = (w0 >> 24) | (w1 << 8) | 0xFF000000u;
+          d[x + 2] = (w1 >> 16) | (w2 << 16) | 0xFF000000u;
+          d[x + 3] = (w2 >> 8) | 0xFF000000u;
+        }
+        for (; x < w; ++x) d[x] = ToX8R8G8B8(src[x * 3], src[x * 3 + 1], src[x * 3 + 2]);
         break;
       }
       case GXFMT_A1R5G5B5: {
