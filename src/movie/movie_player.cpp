@@ -436,10 +436,12 @@ int GxMoviePlayerFile::WorkerBody(GxThread*, void*) {
       const bool shown = m_pRenderer->DoRenderSample(frame->video);
       lock.lock();
       m_Presenting = false;
+      // a picture the texture could not take (no texture, a lock held
+      // elsewhere) is gone all the same: the clock never waits for it
+      m_ShownSinceSeek = true;
       if (shown) {
         m_ShownTime = frame->video.pts;
         ++m_Presented;
-        m_ShownSinceSeek = true;
       }
       Recycle(std::move(frame));
       m_MainWake.notify_all();

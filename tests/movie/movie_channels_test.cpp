@@ -203,6 +203,12 @@ TEST_F(MovieChannels, DamagedMoviesEndWithoutHanging) {
   }
 }
 
+TEST_F(MovieChannels, AMovieWithoutTextureStillPlaysToItsEnd) {
+  // a layer whose texture could not be made opens its channel anyway
+  ASSERT_TRUE(MovieOpen(0, MoviePathW(kSilentAvi), nullptr));
+  EXPECT_EQ(PlayToEnd(), MeasureTiming(kSilentAvi).EndUpdate());
+}
+
 TEST_F(MovieChannels, ClosingWhileTheWorkerDecodesLeavesNoThread) {
   const int before = ThreadCount();
   for (int round = 0; round < 8; ++round) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "../content/log_capture.h"
 #include "graphics/draw2d.h"
 #include "graphics/graphics.h"
+#include "graphics/image.h"
 #include "movie/movie_renderer.h"
 #include "movie/movie_source.h"
 #include "movie_test_env.h"
@@ -195,6 +197,49 @@ TEST(MovieSource, ARateLimitHoldsReadsBack) {
   s.SizeAvailable(&available);
   EXPECT_GE(available, 2000);
   GxSetClock(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MovieTexture, APlayingMovieDrawsLikeAnyPicture) {
+  ASSERT_TRUE(StartDevice());
+  GxTextureMovie texture;
+  ASSERT_TRUE(texture.Create(u"drawn", 160, 120));
+  MovieSetSynchronous(true);
+  ASSERT_TRUE(MovieOpen(3, MoviePathW(kH264Mp4), &texture));
+  ASSERT_TRUE(MovieSeek(3, 0.5));
+  ASSERT_TRUE(MoviePlay(3, 0, 0));
+  MovieUpdateAll(kFrameUs);
+  const Picture inTexture = ReadCurrent(texture);
+  ASSERT_EQ(inTexture.Frame(), MeasureTiming(kH264Mp4).Due(0.5));
+
+  GxGraphics::SetRenderTarget(0, nullptr);
+  ASSERT_TRUE(GxGraphics::BeginScene());
+  GxGraphics::Clear(GXCLEAR_TARGET, 0xFF202020u);
+  GxDraw2D::ResetStatesFor2D();
+  GxGraphics::SetTextureFilter(GXTEXF_POINT);
+  // twice the size, at (100, 50)
+  GxDraw2D::DrawSprite(&texture, 100, 50, GxGfxFRect{0, 0, 160, 120}, GxGfxVec2{2, 2}, GxGfxVec3{}, GxGfxVec2{},
+                       GxGfxVec2{}, 0xFFFFFFFFu, 0, 1);
+  GxGraphics::Flush();
+  std::vector<uint32_t> screen;
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(GxGraphics::ReadPixels(nullptr, screen, w, h));
+  GxGraphics::EndScene();
+  // the picture's frame number and bars, read from the screen
+  EXPECT_EQ(ReadFrameNumber(screen.data() + size_t(50) * w + 100, w, 320, 240), inTexture.Frame());
+  for (int bar = 0; bar < 8; ++bar) {
+    EXPECT_TRUE(ColorNear(BarColorAt(screen.data() + size_t(50) * w + 100, w, 320, 240, bar), kBarColors[bar], 40))
+        << bar;
+  }
+  EXPECT_EQ(screen[size_t(40) * w + 90] & 0xFFFFFF, 0x202020u) << "outside the sprite";
+  std::filesystem::create_directories(std::string(TESS_MOVIE_CACHE) + "/pictures");
+  for (auto& v : screen) v |= 0xFF000000u;
+  PngWriteFile(GxUtf8ToUtf16(std::string(TESS_MOVIE_CACHE) + "/pictures/drawn_movie.png"), w, h, screen.data());
+  MovieClose(3);
+  texture.ReleaseAll();
 }
 
 }  // namespace
