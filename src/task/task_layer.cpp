@@ -426,7 +426,7 @@ int GxTaskLayer::Update(int step, int64_t delta) {
   {
     GxLayerContent& c = GetCurrentContent();
     if (c.m_ContentType == LAYERCONTENT_MOVIE && !m_LocalTransit.m_Transit && c.m_MovieAutoDisappear && c.m_pKind &&
-        !c.m_pKind->IsPlaying())
+        c.m_pKind->HasEnded())
       ClearContent(m_MovieAutoDisappearTime);
   }
   // 3. world matrices of what is shown (the old content first)
