@@ -331,10 +331,12 @@ GxLayerContentKind* GxTaskLayer::GetMoviePlayer() {
 
 void GxTaskLayer::StopMovie() {
   if (GxLayerContentKind* k = GetMoviePlayer()) k->Stop();
+  RequestRedraw();
 }
 
 void GxTaskLayer::PlayMovie(bool start) {
   if (GxLayerContentKind* k = GetMoviePlayer()) k->Play(start);
+  RequestRedraw();
 }
 
 bool GxTaskLayer::IsMoviePlaying() {
