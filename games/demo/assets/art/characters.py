@@ -350,8 +350,12 @@ def _mouth(p, kind):
 
 
 def face(p, expr):
-    eyes, brows, mouth, extras = EXPRESSIONS[p["name"]][expr]
-    uid = "%s_%s" % (p["name"], expr)
+    if isinstance(expr, tuple):  # an expression made for one picture
+        eyes, brows, mouth, extras = expr
+        uid = "%s_%s_%s_%s" % (p["name"], eyes, brows, mouth)
+    else:
+        eyes, brows, mouth, extras = EXPRESSIONS[p["name"]][expr]
+        uid = "%s_%s" % (p["name"], expr)
     out = []
     defs = lin("iris_%s" % uid, 0, 0, 0, 1, [(0, p["iris_top"]), (0.55, svg.mix(p["iris_top"], p["iris_bottom"], 0.5)),
                                               (1, p["iris_bottom"])])
