@@ -15,11 +15,9 @@ so the same sources give the same bytes.
 """
 import argparse
 import concurrent.futures
-import hashlib
 import json
 import os
 import shutil
-import subprocess
 import sys
 import time
 
@@ -29,59 +27,10 @@ sys.path.insert(0, HERE)
 import catalog  # noqa: E402
 import pngio  # noqa: E402
 from art import masks  # noqa: E402
+from pipeline import RECIPE_VERSION, Job, file_sha, ogg_serial, run, sha, tool_version  # noqa: E402
 
 GAME = os.path.dirname(HERE)
 ROOT = os.path.dirname(os.path.dirname(GAME))
-
-# Bump when the meaning of a recipe changes without its inputs changing.
-RECIPE_VERSION = "1"
-
-
-def sha(*parts):
-    h = hashlib.sha256()
-    for p in parts:
-        if isinstance(p, str):
-            p = p.encode("utf-8")
-        h.update(len(p).to_bytes(8, "little"))
-        h.update(p)
-    return h.hexdigest()
-
-
-def file_sha(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
-
-
-def run(cmd, **kw):
-    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
-    if r.returncode != 0:
-        raise RuntimeError("command failed: %s\n%s" % (" ".join(cmd), r.stderr.decode("utf-8", "replace")))
-    return r
-
-
-def tool_version(cmd):
-    try:
-        r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        return r.stdout.decode("utf-8", "replace").splitlines()[0] if r.stdout else ""
-    except OSError:
-        return ""
-
-
-def ogg_serial(name):
-    return int(sha(name)[:7], 16)
-
-
-class Job:
-    """One output file: `key` decides whether it is up to date, `make`
-    writes it (to a temporary name first, so a failed run leaves no
-    half-written file behind)."""
-
-    def __init__(self, out, key, make, phase=0):
-        self.out = out
-        self.key = key
-        self.make = make
-        self.phase = phase
-
 
 class Builder:
     def __init__(self, out_dir, work_dir, jobs, force, quiet):
@@ -180,8 +129,10 @@ class Builder:
         self.ensure_dir(dst)
         root, ext = os.path.splitext(dst)
         tmp = root + ".part" + ext
+        start = time.time()
         job.make(tmp)
         os.replace(tmp, dst)
+        job.seconds = time.time() - start
         return job
 
     def execute(self):
@@ -192,6 +143,9 @@ class Builder:
             seen.add(j.out)
         built = 0
         for phase in sorted({j.phase for j in self.jobs}):
+            for j in self.jobs:  # keys that depend on earlier phases' outputs
+                if j.phase == phase and callable(j.key):
+                    j.key = j.key()
             todo = [j for j in self.jobs if j.phase == phase and not self.up_to_date(j)]
             if not todo:
                 continue
@@ -247,6 +201,7 @@ def collect(b):
     opening.add_jobs(b)
 
 
+
 def main():
     ap = argparse.ArgumentParser(description="Builds the demo game's pictures, sounds and movie.")
     ap.add_argument("--out", default=GAME, help="game folder that receives the files (default: the demo's)")
@@ -256,6 +211,7 @@ def main():
     ap.add_argument("--force", action="store_true", help="rebuild everything")
     ap.add_argument("--list", action="store_true", help="print every output and exit")
     ap.add_argument("-q", "--quiet", action="store_true")
+    ap.add_argument("--times", action="store_true", help="print the time spent per output folder")
     args = ap.parse_args()
 
     for tool in ("rsvg-convert", "oggenc", "ffmpeg", "c++"):
@@ -270,6 +226,13 @@ def main():
             print(j.out)
         return
     built = b.execute()
+    if args.times:
+        spent = {}
+        for j in b.jobs:
+            kind = j.out.split("/")[0] if "/" in j.out else j.out
+            spent[kind] = spent.get(kind, 0) + getattr(j, "seconds", 0)
+        for kind, sec in sorted(spent.items(), key=lambda kv: -kv[1]):
+            print("  %-10s %6.1f s" % (kind, sec))
     if not args.quiet:
         print("demo assets: %d built, %d up to date (%.1f s)" % (built, len(b.jobs) - built, time.time() - start))
 
