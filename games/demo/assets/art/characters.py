@@ -25,7 +25,7 @@ SHIORI = {
     "name": "shiori", "skin": "#fbe6da", "skin_shadow": "#eec3b2", "hair": "#2c2a3e", "hair_dark": "#1b1a28",
     "hair_light": "#6a6a94", "iris_top": "#2a2450", "iris_bottom": "#7a6ac0", "hair_style": "long",
     "outfit": "sailor", "scarf": "#3c4f9a", "collar": "#26305a", "skirt": "#2a3258", "glasses": False,
-    "lips": "#c0645c",
+    "lips": "#c0645c", "pose": "clasp",
 }
 
 KAHO = {
@@ -39,7 +39,7 @@ MAKABE = {
     "name": "makabe", "skin": "#f8e0d0", "skin_shadow": "#e4b9a6", "hair": "#4e3a34", "hair_dark": "#33241f",
     "hair_light": "#8a6e62", "iris_top": "#3a2a22", "iris_bottom": "#8a6a4a", "hair_style": "braid",
     "outfit": "cardigan", "scarf": "#7a8aa0", "collar": "#ffffff", "skirt": "#4a5a6e", "glasses": True,
-    "lips": "#b4605a",
+    "lips": "#b4605a", "pose": "clasp",
 }
 
 # expression -> (eyes, brows, mouth, extras)
@@ -113,8 +113,11 @@ def back_hair(p):
     s = p["hair_style"]
     hair, dark = p["hair"], p["hair_dark"]
     if s == "long":
-        return path("M148 120 Q140 60 220 46 Q300 60 292 120 Q306 210 314 310 Q324 430 318 540 "
-                    "Q300 560 220 562 Q140 560 122 540 Q116 430 126 310 Q134 210 148 120 Z", dark)
+        return (path("M148 120 Q140 60 220 46 Q300 60 292 120 Q306 210 314 310 Q324 430 318 540 "
+                     "Q300 560 220 562 Q140 560 122 540 Q116 430 126 310 Q134 210 148 120 Z", dark) +
+                "".join('<path d="M%d 300 Q%d 420 %d 540" stroke="%s" stroke-width="2" fill="none" opacity="0.6"/>'
+                        % (x, x + (4 if x > 220 else -4), x + (2 if x > 220 else -2), p["hair_light"])
+                        for x in (130, 140, 300, 310)))
     if s == "pony":
         return (path("M150 132 Q140 62 220 50 Q300 62 290 132 Q292 190 272 236 Q220 262 168 236 Q148 190 150 132 Z", dark) +
                 path("M276 78 Q352 60 364 150 Q372 232 340 318 Q332 300 326 262 Q320 300 306 318 "
@@ -155,6 +158,11 @@ def front_hair(p):
         out.append('<path d="M274 478 L290 486 L274 494 Z M306 478 L290 486 L306 494 Z" fill="%s" stroke="%s" stroke-width="1.8"/>'
                    % (p["scarf"], OUTLINE))
         out.append('<path d="M284 490 Q282 508 276 516 M290 490 Q292 506 298 514" stroke="%s" stroke-width="2" fill="none"/>' % p["hair_dark"])
+    # strands
+    dark = p["hair_dark"]
+    for d in ("M200 70 Q186 96 182 134", "M240 70 Q254 98 258 136", "M220 62 Q222 92 218 128",
+              "M160 150 Q152 200 156 250", "M280 150 Q288 200 284 250"):
+        out.append('<path d="%s" stroke="%s" stroke-width="2" fill="none" opacity="0.55" stroke-linecap="round"/>' % (d, dark))
     # the sheen across the crown
     out.append('<path d="M166 92 Q192 76 214 74" stroke="%s" stroke-width="6" stroke-linecap="round" fill="none" opacity="0.7"/>' % light)
     out.append('<path d="M232 74 Q256 78 272 90" stroke="%s" stroke-width="6" stroke-linecap="round" fill="none" opacity="0.7"/>' % light)
@@ -188,8 +196,10 @@ def body(p):
     hand = "M121 558 Q114 584 130 592 Q148 594 150 574 L146 556 Z"
     if outfit == "cardigan":
         arm = "M112 330 Q100 420 108 500 Q112 540 120 566 L146 562 Q140 530 138 496 Q136 430 136 340 Z"
-    out.append(both(arm, skin))
-    out.append(both(hand, skin))
+    clasp = p.get("pose") == "clasp"
+    if not clasp:
+        out.append(both(arm, skin))
+        out.append(both(hand, skin))
     # neck
     out.append(path("M204 232 L203 294 Q220 302 237 294 L236 232 Z", skin))
     out.append(path("M204 246 Q220 268 236 246 L236 266 Q220 280 204 266 Z", sh, stroke=None))
@@ -235,7 +245,42 @@ def body(p):
         out.append('<path d="M196 300 Q200 380 212 420 M244 300 Q240 380 228 420" stroke="#4a6a9a" stroke-width="3" fill="none"/>')
         out.append('<rect x="200" y="418" width="40" height="52" rx="4" fill="#f4f4f0" stroke="%s" stroke-width="1.8"/>' % OUTLINE)
         out.append('<rect x="206" y="426" width="28" height="6" fill="#9ab0d0"/><rect x="206" y="438" width="20" height="3" fill="#b0b0b0"/>')
+    if clasp:
+        out.append(clasped_arms(p, uid))
     return "".join(out), "".join(defs)
+
+
+def clasped_arms(p, uid):
+    """Both arms bent, the hands folded in front of the skirt; the sleeves
+    are drawn again over the arms' tops."""
+    skin = p["skin"]
+    out = []
+    long_sleeves = p["outfit"] == "cardigan"
+    arm = "M122 372 Q112 450 136 484 Q164 512 204 514"
+    colour = "#d9c39e" if long_sleeves else skin
+    for d in (arm, mirror_path(arm)):
+        out.append('<path d="%s" stroke="%s" stroke-width="31" fill="none" stroke-linecap="round"/>' % (d, OUTLINE))
+        out.append('<path d="%s" stroke="%s" stroke-width="26.6" fill="none" stroke-linecap="round"/>' % (d, colour))
+    if long_sleeves:
+        for x in (186, 254):
+            out.append('<ellipse cx="%d" cy="512" rx="12" ry="15" fill="#cbb28a" stroke="%s" stroke-width="2"/>' % (x, OUTLINE))
+    # the folded hands
+    out.append(path("M192 502 Q210 492 232 500 Q246 510 240 526 Q224 540 204 532 Q188 520 192 502 Z", skin))
+    out.append(path("M204 506 Q222 500 246 510 Q252 524 238 532 Q220 536 210 528 Q200 516 204 506 Z", skin))
+    for k in range(3):
+        out.append('<path d="M%d 512 q6 8 4 16" stroke="%s" stroke-width="1.4" fill="none" opacity="0.6"/>'
+                   % (218 + k * 8, p["skin_shadow"]))
+    if long_sleeves:
+        sleeve = "M150 300 Q118 312 110 344 L106 398 L136 404 L140 340 Z"
+    else:
+        sleeve = "M140 300 Q116 310 112 336 L106 382 L136 394 L142 332 Z"
+    for d in (sleeve, mirror_path(sleeve)):
+        out.append(path(d, "url(#%s_top)" % uid))
+    if not long_sleeves:
+        cuff = "M106 372 L136 384 L136 396 L105 384 Z"
+        out.append(path(cuff, p["collar"], width=1.6))
+        out.append(path(mirror_path(cuff), p["collar"], width=1.6))
+    return "".join(out)
 
 
 def head(p):
@@ -349,13 +394,9 @@ def _mouth(p, kind):
     raise KeyError(kind)
 
 
-def face(p, expr):
-    if isinstance(expr, tuple):  # an expression made for one picture
-        eyes, brows, mouth, extras = expr
-        uid = "%s_%s_%s_%s" % (p["name"], eyes, brows, mouth)
-    else:
-        eyes, brows, mouth, extras = EXPRESSIONS[p["name"]][expr]
-        uid = "%s_%s" % (p["name"], expr)
+def features(p, uid, eyes=None, brows=None, mouth=None, extras=(), nose=True, glasses=True):
+    """The face features that are given, as (svg body, defs); eyes, brows
+    and mouth take the kinds of _eye, _brow and _mouth."""
     out = []
     defs = lin("iris_%s" % uid, 0, 0, 0, 1, [(0, p["iris_top"]), (0.55, svg.mix(p["iris_top"], p["iris_bottom"], 0.5)),
                                               (1, p["iris_bottom"])])
@@ -367,20 +408,59 @@ def face(p, expr):
             for k in range(3):
                 out.append('<path d="M%d 218 l5 -8" stroke="#e05a5a" stroke-width="1.6" opacity="0.6"/>' % (x + k * 7))
     for cx, o in ((EYE_X[0], -1), (EYE_X[1], 1)):
-        out.append(_eye(p, cx, EYE_Y, o, eyes, uid))
-        out.append(_brow(p, cx, EYE_Y, o, brows))
-    out.append('<path d="M222 204 Q225 209 221 211" stroke="%s" stroke-width="1.8" fill="none" stroke-linecap="round"/>'
-               % p["skin_shadow"])
-    out.append(_mouth(p, mouth))
+        if eyes:
+            out.append(_eye(p, cx, EYE_Y, o, eyes, uid))
+        if brows:
+            out.append(_brow(p, cx, EYE_Y, o, brows))
+    if nose:
+        out.append('<path d="M222 204 Q225 209 221 211" stroke="%s" stroke-width="1.8" fill="none" stroke-linecap="round"/>'
+                   % p["skin_shadow"])
+    if mouth:
+        out.append(_mouth(p, mouth))
     if "tear" in extras:
         out.append('<path d="M272 196 Q278 208 274 214 Q268 216 268 209 Q268 203 272 196 Z" fill="#bfe4ff" stroke="#7ab0d8" stroke-width="1.2"/>')
-    if p["glasses"]:
+    if p["glasses"] and glasses:
         for cx in EYE_X:
             out.append('<rect x="%g" y="160" width="60" height="46" rx="16" fill="#ffffff" fill-opacity="0.08" '
                        'stroke="#6a4a3e" stroke-width="2.6"/>' % (cx - 30))
         out.append('<path d="M214 180 Q220 175 226 180" stroke="#6a4a3e" stroke-width="2.4" fill="none"/>')
         out.append('<path d="M160 176 L152 170 M280 176 L288 170" stroke="#6a4a3e" stroke-width="2.4"/>')
     return "".join(out), defs
+
+
+def face(p, expr):
+    if isinstance(expr, tuple):  # an expression made for one picture
+        eyes, brows, mouth, extras = expr
+        uid = "%s_%s_%s_%s" % (p["name"], eyes, brows, mouth)
+    else:
+        eyes, brows, mouth, extras = EXPRESSIONS[p["name"]][expr]
+        uid = "%s_%s" % (p["name"], expr)
+    return features(p, uid, eyes, brows, mouth, extras)
+
+
+# the layers a motion of the character is made from (all on the same canvas):
+# the body with nose and glasses, eyes in three openings, brows, mouths
+MOTION_PARTS = {
+    "eyes_open": dict(eyes="open"),
+    "eyes_half": dict(eyes="half"),
+    "eyes_closed": dict(eyes="closed"),
+    "brows": dict(brows="normal"),
+    "mouth_closed": dict(mouth="soft"),
+    "mouth_half": dict(mouth="grin_small"),
+    "mouth_open": dict(mouth="smile_open"),
+    "blush": dict(extras=("blush",)),
+}
+
+
+def motion_parts(p):
+    out = {}
+    b, d = body_layer(p)
+    f, fd = features(p, p["name"] + "_base", nose=True, glasses=True)
+    out["base"] = (b + f, d + fd)
+    for name, kw in MOTION_PARTS.items():
+        f, fd = features(p, "%s_%s" % (p["name"], name), nose=False, glasses=False, **kw)
+        out[name] = (f, fd)
+    return out
 
 
 def body_layer(p):
@@ -405,4 +485,9 @@ def pictures():
             f, fd = face(p, expr)
             out[folder + "face_%s.png" % expr] = (svg.doc(W, H, f, fd), W, H)
             out[folder + "%s.png" % expr] = (svg.doc(W, H, b + f, d + fd), W, H)
+    # parts for the motion tool: one folder per character with a motion
+    # project in the character table (栞 and 夏帆)
+    for p in (SHIORI, KAHO):
+        for name, (body, defs) in motion_parts(p).items():
+            out["parts/gnc_%s/%s.png" % (p["name"], name)] = (svg.doc(W, H, body, defs), W, H)
     return out
