@@ -16,6 +16,7 @@
 // Music loops are rendered one loop long plus a tail; the tail (note releases
 // and reverb) is folded back onto the start, so the loop point is seamless.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -758,7 +759,10 @@ int main(int argc, char** argv) {
     WriteWav(argv[3], b);
   } else if (kind == "se") {
     Buffer b = Effect(argv[2]);
-    Normalize(b, 0.8);
+    // ambience loops play under the music and the voices: keep them low
+    std::string name = argv[2];
+    bool ambience = name == "wind" || name == "waves" || name == "cicada";
+    Normalize(b, ambience ? 0.3 : 0.8);
     WriteWav(argv[3], b);
   } else if (kind == "sys") {
     Buffer b = SystemSound(argv[2]);
@@ -766,7 +770,7 @@ int main(int argc, char** argv) {
     WriteWav(argv[3], b);
   } else if (kind == "voice" && argc >= 6) {
     Buffer b = Voice(argv[2], uint32_t(std::strtoul(argv[3], nullptr, 10)), argv[4]);
-    Normalize(b, 0.8);
+    Normalize(b, 0.7);  // headroom for the Vorbis encoder's overshoot
     WriteWav(argv[5], b);
   } else {
     std::fprintf(stderr, "synth: unknown kind '%s'\n", kind.c_str());
