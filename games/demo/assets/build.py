@@ -118,7 +118,7 @@ class Builder:
             run(["oggenc", "-Q", "-q", "4", "--serial", str(ogg_serial(rel)), "-o", tmp, wav])
             os.remove(wav)
 
-        self.add(Job(rel, key, make, phase=1))
+        self.add(Job(rel, key, make, phase=1, weight=20 if synth_args[0] == "music" else 1))
 
     # -- running -------------------------------------------------------
     def up_to_date(self, job):
@@ -147,6 +147,7 @@ class Builder:
                 if j.phase == phase and callable(j.key):
                     j.key = j.key()
             todo = [j for j in self.jobs if j.phase == phase and not self.up_to_date(j)]
+            todo.sort(key=lambda j: -j.weight)  # stable: otherwise in recipe order
             if not todo:
                 continue
             with concurrent.futures.ThreadPoolExecutor(max_workers=self.njobs) as pool:

@@ -46,8 +46,9 @@ class Job:
     writes it (to a temporary name first, so a failed run leaves no
     half-written file behind)."""
 
-    def __init__(self, out, key, make, phase=0):
+    def __init__(self, out, key, make, phase=0, weight=1):
         self.out = out
         self.key = key
         self.make = make
         self.phase = phase
+        self.weight = weight  # rough cost: the heaviest jobs start first

@@ -78,7 +78,7 @@ def add_jobs(b):
     graph = filter_graph(len(SHOTS), len(CAPTIONS))
 
     def key():
-        # known only once the pictures are built (phase 2 runs after them)
+        # known only once the pictures are built (phase 1 runs after them)
         inputs = [file_sha(b.o(p)) for p, _, _, _ in SHOTS]
         synth_hash = file_sha(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "sound", "synth.cpp"))
         return sha(RECIPE_VERSION, "movie", b.ffmpeg, b.rsvg, graph, synth_hash, *inputs, *captions)
@@ -107,4 +107,5 @@ def add_jobs(b):
                 "-f", "mpeg", tmp]
         run(cmd)
 
-    b.add(Job(rel, key, make, phase=2))
+    # with the sounds, after the pictures it is made from; the longest job
+    b.add(Job(rel, key, make, phase=1, weight=50))
