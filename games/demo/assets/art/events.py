@@ -118,8 +118,9 @@ def ev02():
     d = [bd, fd]
     body.append(place(fig, fd, 90, 60, 1.6))
     body.append(note(380, 500, -6, 230, 170, 6, 9))
-    body.append(hand(390, 610, p["skin"], 1.6, -8))
-    body.append(hand(590, 590, p["skin"], 1.6, 10))
+    # both hands hold the letter by its lower corners
+    body.append(hand(402, 672, p["skin"], 1.35, 40))
+    body.append(hand(602, 650, p["skin"], 1.35, -40))
     # warm rim light from the sunset on the left, the cool evening on the right
     d.append(lin("rim", 0, 0, 1, 0, [(0, "#ffb060", 0.35), (0.5, "#ffb060", 0.0), (1, "#5a4a9a", 0.25)]))
     body.append('<rect width="%d" height="%d" fill="url(#rim)"/>' % (W, H))
