@@ -36,7 +36,7 @@ def font_sheet(first, last, cw, ch, per_row, size):
 
 def pictures():
     out = {}
-    for name, spec in FONTS.items():
-        doc, w, h = font_sheet(*spec)
+    for name, grid in FONTS.items():
+        doc, w, h = font_sheet(*grid)
         out["fonts/%s.png" % name] = (doc, w, h)
     return out
