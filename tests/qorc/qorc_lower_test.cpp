@@ -264,3 +264,31 @@ TEST(QorcLower, WhileBecomesALabelAnIfBlockAndJumps) {
   EXPECT_EQ(u.localLabels[2].line, 4);
   EXPECT_EQ(u.localLabels[2].pos, 5);
 }
+
+TEST(QorcLower, LiteralsAtTheEdgesOfTheirRange) {
+  Unit u = CompileText(
+      "#= -9223372036854775808\n"
+      "#= .5 + .25e1\n"
+      "#GLOBAL $min = -9223372036854775808, $half = .5\n"
+      "#= - 9223372036854775807\n");
+  ASSERT_EQ(u.errors, 0) << DiagText(u);
+  EXPECT_EQ(LineTexts(u)[0], "EXPR -9223372036854775808");
+  EXPECT_EQ(LineTexts(u)[1], "EXPR 0.5 + 2.5");
+  EXPECT_EQ(LineTexts(u)[3], "EXPR 単項- 9223372036854775807");
+  ASSERT_EQ(u.globalVars.size(), 2u);
+  EXPECT_EQ(u.globalVars[0].value.i, INT64_MIN);
+  EXPECT_EQ(u.globalVars[1].value.f, 0.5);
+}
+
+TEST(QorcLower, JumpCommandsAsWholeStatementsCompile) {
+  Unit u = CompileText(
+      "*x\n"
+      "#GO(\"x\");\n"
+      "#= GOSUB(\"x\", 1)\n"
+      "#IF (RETVAL == 1) {\n"
+      "  #RETURNIF(1, 2)\n"
+      "}\n"
+      "#GOIF(RETVAL, \"x\", \"\")\n"
+      "#EXIT\n");
+  EXPECT_EQ(u.errors, 0) << DiagText(u);
+}

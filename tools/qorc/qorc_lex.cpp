@@ -116,8 +116,8 @@ bool LexCodeLine(const U16& s, size_t start, std::vector<LexTok>& out, LexError&
       t.kind = Lx::Ident;
       t.text = s.substr(i, j - i);
       i = j;
-    } else if (IsDigit(c)) {
-      size_t j = i;
+    } else if (IsDigit(c) || (c == u'.' && i + 1 < n && IsDigit(s[i + 1]))) {
+      size_t j = i;  // ".5" is a decimal too
       bool isFloat = false;
       if (c == u'0' && i + 1 < n && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
         j = i + 2;
@@ -163,16 +163,20 @@ bool LexCodeLine(const U16& s, size_t start, std::vector<LexTok>& out, LexError&
           }
         } else {
           t.kind = Lx::Int;
+          // 9223372036854775808 passes here: after a unary minus it is the
+          // smallest integer; the parser refuses it anywhere else.
+          constexpr uint64_t kMinMagnitude = static_cast<uint64_t>(INT64_MAX) + 1;
           uint64_t v = 0;
           for (char d : text) {
             uint64_t nv = v * 10 + static_cast<uint64_t>(d - '0');
-            if (v > (UINT64_MAX - 9) / 10 || nv > static_cast<uint64_t>(INT64_MAX)) {
+            if (v > (UINT64_MAX - 9) / 10 || nv > kMinMagnitude) {
               err = {static_cast<int32_t>(i), "integer does not fit in 64 bits"};
               return false;
             }
             v = nv;
           }
           t.i = static_cast<int64_t>(v);
+          t.int64MinMagnitude = v == kMinMagnitude;
         }
       }
       if (j < n && IsNameStart(s[j]) && s[j] < 0x80) {

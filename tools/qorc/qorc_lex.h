@@ -28,6 +28,9 @@ struct LexTok {
   U16 text;
   int32_t col = 0;  // UTF-16 index in the source line
   int32_t heredoc = -1;  // index of the here-document for Heredoc
+  // An Int of 9223372036854775808: valid only right after a unary minus
+  // (the smallest 64-bit integer); i holds that value.
+  bool int64MinMagnitude = false;
 };
 
 struct LexError {

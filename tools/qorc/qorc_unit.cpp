@@ -123,12 +123,18 @@ class Compiler {
   void FinishCodeLine();
   void ProcessLabel(size_t first);
   void ProcessText(const U16& text, int32_t idx, bool escaped = false);
+  void WarnWideIndent(size_t first);
   void EndOfSource();
 
   // --- statements
   void Statement();
   int32_t m_HeaderCol = 0;
   int m_Depth = 0;
+  // Where the statement's own expression starts (a jump command there is
+  // the whole statement), and whether an IF/ELSE IF/WHILE condition is being
+  // read: jumps are refused anywhere else.
+  size_t m_StmtExprStart = SIZE_MAX;
+  bool m_InCondition = false;
   bool m_Quiet = false;  // a '#=' statement: reads are not checked
   std::unordered_set<U16> m_VarsSet, m_VarsRead;
   void NoteVariable(const LexTok& t, bool set);
@@ -155,6 +161,12 @@ class Compiler {
 
   // --- expressions
   bool Expr();
+  bool Condition() {
+    m_InCondition = true;
+    bool ok = Expr();
+    m_InCondition = false;
+    return ok;
+  }
   bool Binary(int level);
   bool Unary();
   bool Term();
@@ -371,6 +383,25 @@ void Compiler::ProcessLine() {
   ProcessNormal(first);
 }
 
+// An input method indents with U+3000 (the full-width space): a code line,
+// label or brace indented so is no longer one. Returns the mark it hides.
+char16_t MarkAfterWideIndent(const U16& s, size_t first) {
+  if (first >= s.size() || s[first] != 0x3000) return 0;
+  size_t j = first;
+  while (j < s.size() && (s[j] == 0x3000 || IsBlank(s[j]))) ++j;
+  if (j < s.size() && (s[j] == u'#' || s[j] == u'*' || s[j] == u'}' || s[j] == u'{')) return s[j];
+  return 0;
+}
+
+void Compiler::WarnWideIndent(size_t first) {
+  char16_t mark = MarkAfterWideIndent(m_Text, first);
+  if (!mark) return;
+  const char* what = mark == u'#' ? "code line" : mark == u'*' ? "label" : "brace";
+  Warning(static_cast<int32_t>(first), std::string("this ") + what +
+                                           " is indented with a full-width space (U+3000), so it is a text line; indent it "
+                                           "with ASCII spaces or tabs");
+}
+
 void Compiler::ProcessNormal(size_t first) {
   const U16& s = m_Text;
   if (first >= s.size()) return;  // blank line
@@ -407,6 +438,7 @@ void Compiler::ProcessNormal(size_t first) {
   }
   m_ChainOpen = false;
   if (m_DeclOnly) return;
+  WarnWideIndent(first);
   if (c == u'\\') {
     ProcessText(TrimAscii(s.substr(first + 1)), static_cast<int32_t>(first), true);
     return;
@@ -466,6 +498,7 @@ void Compiler::ProcessTextBlockLine(size_t first) {
     return;
   }
   if (m_DeclOnly) return;
+  if (MarkAfterWideIndent(s, first) == u'#') WarnWideIndent(first);
   U16 text = (c == u'\\') ? TrimAscii(s.substr(first + 1)) : TrimAscii(s);
   if (m_TextBlock == 2 && !text.empty() && m_StandOwnerKnown) {
     Reference r;
@@ -566,6 +599,8 @@ void Compiler::FinishCodeLine() {
   m_Pos = 0;
   m_Quiet = false;
   m_Depth = 0;
+  m_StmtExprStart = SIZE_MAX;
+  m_InCondition = false;
   m_UnaryRun = 0;
   m_StmtFailed = false;
   if (Cur().kind == Lx::End) return;  // a '#' alone
@@ -602,9 +637,11 @@ void Compiler::EndOfSource() {
       if (bestName) msg += "; did you mean '" + ToUtf8(*bestName) + "'?";
       Diag(Severity::Error, r.line, r.col, msg);
     }
-  // Reads of declared variables need no check.
+  // Reads of declared variables need no check; a script that sets its own
+  // STATIC sets nothing that another script could read.
   m_Unit.refs.erase(std::remove_if(m_Unit.refs.begin(), m_Unit.refs.end(),
                                    [&](const Reference& r) {
+                                     if (r.kind == Reference::VarSet) return m_StaticScopes.count(r.text) != 0;
                                      return r.kind == Reference::VarRead &&
                                             (m_StaticScopes.count(r.text) || m_Env.globalScopes.count(r.text) ||
                                              m_DeclaredHere.count(r.text) || m_VarsSet.count(r.text));
@@ -719,6 +756,7 @@ void Compiler::Statement() {
       Error(Cur().col, "'#=' must be followed by an expression");
       return;
     }
+    m_StmtExprStart = m_Pos;
     if (Expr()) EndOfStatement();
     return;
   }
@@ -753,6 +791,7 @@ void Compiler::Statement() {
         EndOfStatement();
         return;
       }
+      m_StmtExprStart = m_Pos;
       if (Expr()) EndOfStatement();
       return;
     }
@@ -794,7 +833,7 @@ void Compiler::ElseHeader() {
       Error(Cur().col, "empty condition");
       return;
     }
-    if (!Expr()) return;
+    if (!Condition()) return;
     if (!Expect(TK_RPAREN, "')' to close the condition")) return;
     Emit(TK_RPAREN);
     Advance();
@@ -847,7 +886,7 @@ void Compiler::IfHeader() {
     Error(Cur().col, "empty condition");
     return;
   }
-  if (!Expr()) return;
+  if (!Condition()) return;
   if (!IsOp(TK_RPAREN)) {
     Error(Cur().col, "expected ')' to close the condition before " + Shown(Cur()) +
                          " (the whole condition stands in one pair of parentheses)");
@@ -1005,6 +1044,10 @@ bool Compiler::ConstValue(Value& v, int depth) {
   const LexTok& u = Cur();
   switch (u.kind) {
     case Lx::Int:
+      if (u.int64MinMagnitude && !neg) {
+        Error(u.col, "integer does not fit in 64 bits");
+        return false;
+      }
       v.kind = Value::Int;
       v.i = neg ? static_cast<int64_t>(0ull - static_cast<uint64_t>(u.i)) : u.i;
       Advance();
@@ -1188,6 +1231,11 @@ void Compiler::VarDeclaration(int cls, int life) {
     if (!m_DeclaredHere.insert(def.name).second) {
       Error(nameIdx, "$" + ToUtf8(def.name) + " is declared twice in this script");
     } else if (cls == 1) {
+      auto g = m_Env.globalScopes.find(def.name);
+      if (g != m_Env.globalScopes.end())
+        Warning(nameIdx, "STATIC $" + ToUtf8(def.name) + " hides the " + (g->second >= 8 ? "EXTERN" : "GLOBAL") +
+                             " variable $" + ToUtf8(def.name) + ": in this script $" + ToUtf8(def.name) +
+                             " is the STATIC one (rename one of them)");
       m_StaticScopes[def.name] = scope;
       m_Unit.staticVars.push_back(def);
     } else {
@@ -1404,6 +1452,14 @@ bool Compiler::Unary() {
     else if (t.op == TK_SUB) u = TK_UMINUS;
     else if (t.op == TK_BITNOT || t.op == TK_NOT) u = t.op;
     if (u) {
+      if (u == TK_UMINUS && Peek().kind == Lx::Int && Peek().int64MinMagnitude) {
+        // -9223372036854775808: the smallest integer, as one literal
+        Advance();
+        Emit(TK_INT).ival = Cur().i;
+        Advance();
+        m_UnaryRun = 0;
+        return true;
+      }
       if (++m_UnaryRun > 64) {
         Error(t.col, "too many unary operators in a row");
         m_UnaryRun = 0;
@@ -1507,6 +1563,10 @@ bool Compiler::Term() {
   const LexTok& t = Cur();
   switch (t.kind) {
     case Lx::Int:
+      if (t.int64MinMagnitude) {
+        Error(t.col, "integer does not fit in 64 bits");
+        return false;
+      }
       Emit(TK_INT).ival = t.i;
       Advance();
       return true;
@@ -1611,7 +1671,18 @@ bool Compiler::Term() {
   }
 }
 
+namespace {
+// The default functions that move the worker (jump, call, return, end): the
+// engine runs them only as whole statements.
+bool ChangesFlow(const BuiltinEntry& e, const U16& lower) {
+  if (e.set != 0) return false;
+  return lower == u"go" || lower == u"goif" || lower == u"gosub" || lower == u"gosubif" || lower == u"return" ||
+         lower == u"returnif" || lower == u"exit";
+}
+}  // namespace
+
 bool Compiler::Call(const BuiltinEntry* e, const U16& lower, const LexTok& nameTok, int argShift, const U16& implicitFirst) {
+  const size_t namePos = m_Pos - 1;
   if (Cur().kind == Lx::Str || Cur().kind == Lx::Int || Cur().kind == Lx::Float || Cur().kind == Lx::Var ||
       Cur().kind == Lx::Heredoc) {
     Error(Cur().col, "the arguments of " + ToUtf8(e->name) + " are written in parentheses: " + ToUtf8(nameTok.text) + "(...)");
@@ -1628,6 +1699,12 @@ bool Compiler::Call(const BuiltinEntry* e, const U16& lower, const LexTok& nameT
     Advance();
   }
   CheckArgs(*e, e->name, argc, argShift, lits, implicitFirst, nameTok.col);
+  if (ChangesFlow(*e, lower) && !(namePos == m_StmtExprStart && !m_InCondition && (Cur().kind == Lx::End || IsOp(TK_SEMI)))) {
+    const std::string name = ToUtf8(e->name);
+    Error(nameTok.col, name + (m_InCondition ? " cannot stand in a condition" : " cannot be used as a value") +
+                           ": it changes where the script goes on, so it must be a statement of its own (#" + name +
+                           "(...) on its own line; RETVAL gives the value a subroutine returned)");
+  }
   return true;
 }
 
