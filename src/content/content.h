@@ -467,6 +467,12 @@ class GxContentBinaryWriter : public GxContentWriterBase {
   bool Value(uint8_t code, const void* comps, size_t compSize, size_t count);
 };
 
+// The 28-byte header of the compressed form: the magic (0-padded to 16
+// bytes), the version, the body's size and the zlib stream's length, all
+// little-endian. For writers that compress the body themselves.
+constexpr uint32_t kContentCompressedHeaderSize = 28;
+void GxStoreCompressedHeader(uint8_t* out, const char* magic, uint32_t version, uint32_t bodySize, uint32_t packedSize);
+
 // Writes the compressed form: the body is collected in memory and, at
 // Flush (or destruction), compressed and written behind the 28-byte header
 // (bytes 24..27 hold the compressed length). The engine itself only reads

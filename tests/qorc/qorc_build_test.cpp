@@ -217,6 +217,28 @@ TEST(QorcBuild, VariablesThatNoScriptSetsAreReported) {
   EXPECT_EQ(r.warnings, 0) << DiagText(r.diags);
 }
 
+TEST(QorcBuild, StaticVariablesBelongToTheirScript) {
+  TempDir d;
+  d.Write("scripts/a.qor", "#STATIC $count = 0\n#GLOBAL $shared\n*a\n#$count++\n#GO(\"b\")\n");
+  d.Write("scripts/b.qor",
+          "*b\n"
+          "#Print($count)\n"           // 2: a.qor's STATIC, not seen here
+          "#STATIC $shared\n");        // 3: hides the GLOBAL
+  qorc::BuildResult r = BuildDir(d);
+  std::string text = DiagText(r.diags);
+  EXPECT_EQ(r.errors, 0) << text;
+  EXPECT_EQ(r.warnings, 2) << text;
+  EXPECT_NE(text.find("b.qor:2:8: warning: $count is read but no script sets or declares it; $count is a STATIC "
+                      "variable of "), std::string::npos) << text;
+  EXPECT_NE(text.find("scripts/a.qor, which only that script sees"), std::string::npos) << text;
+  EXPECT_NE(text.find("b.qor:3:9: warning: STATIC $shared hides the GLOBAL variable $shared: in this script $shared is "
+                      "the STATIC one"), std::string::npos) << text;
+  // The same once both are cached.
+  r = BuildDir(d);
+  EXPECT_EQ(r.reused, 2);
+  EXPECT_EQ(DiagText(r.diags), text);
+}
+
 TEST(QorcBuild, MediaAndCharactersAreCheckedAgainstTheGameFolder) {
   TempDir d;
   d.Write("data/db_avgchar.txt", "\xEF\xBB\xBF#ID\tName\tSub\tStand\tProj\tVoice\tVol\tComment\n0\t*\t0\t\t\t*\t0\t\n1\t美咲\t1\tcg/st/misaki/\tm.gnc\tvoice/misaki/\t0\t\n");
@@ -308,6 +330,14 @@ TEST(QorcBuild, CommandLinesAndExitCodes) {
   EXPECT_EQ(RunProgram({qorc, "--bogus", d.str()}).rc, 2);
   EXPECT_EQ(RunProgram({qorc, d.str() + "/missing"}).rc, 2);
   EXPECT_EQ(RunProgram({qorc, "--disasm", d.str() + "/missing.mwb"}).rc, 2);
+  // An output that is not a .mwb file is a folder, created when missing.
+  fs::remove(d.path() / "scripts/bad.qor");
+  r = RunProgram({qorc, d.str() + "/scripts", d.str() + "/new/bincode"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(ReadFile(d.path() / "new/bincode/qorcode.mwb")[0], 'Z');
+  r = RunProgram({qorc, d.str() + "/scripts", "-o", d.str() + "/other"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(d.path() / "other/qorcode.mwb"));
   // -Werror turns warnings into a failure.
   d.Write("scripts/bad.qor", "BG(\"x\")\n");
   EXPECT_EQ(RunProgram({qorc, d.str() + "/scripts", "-Werror"}).rc, 1);
