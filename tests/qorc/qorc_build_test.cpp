@@ -2,6 +2,7 @@
 // determinism, incremental builds, the command lines and exit codes, media
 // checks, and equivalence with a hand-built program.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -157,6 +158,72 @@ TEST(QorcBuild, IncrementalBuildRecompilesOnlyWhatChanged) {
   EXPECT_EQ(r5.compiled, 2);
   EXPECT_NE(DiagText(r5.diags).find("main.qor:4:8: error: label 'helper' does not exist (GOSUB)"), std::string::npos)
       << DiagText(r5.diags);
+}
+
+// Whatever an incremental build reused, it writes the bytes a clean build
+// of the same folder writes, in every form.
+TEST(QorcBuild, IncrementalBuildsWriteWhatACleanBuildWrites) {
+  for (char form : {'T', 'B', 'Z'}) {
+    TempDir d;
+    d.Write("scripts/main.qor", kMain);
+    d.Write("scripts/helper.qor", kHelper);
+    d.Write("scripts/x/extra.qor", "*extra\n台詞。\n#RETURN\n");
+    int tick = 0;
+    auto clean = [&] {
+      qorc::BuildOptions o;
+      o.scriptDir = d.str() + "/scripts";
+      o.output = d.str() + "/clean/qorcode.mwb";
+      o.form = form;
+      qorc::BuildResult r = qorc::Build(o);
+      EXPECT_EQ(r.errors, 0) << DiagText(r.diags);
+      return ReadFile(d.path() / "clean/qorcode.mwb");
+    };
+    auto check = [&](const char* step, int compiled) {
+      qorc::BuildResult r = BuildDir(d, form);
+      ASSERT_EQ(r.errors, 0) << step << DiagText(r.diags);
+      EXPECT_EQ(r.compiled, compiled) << step;
+      std::string inc = ReadFile(d.path() / "bincode/qorcode.mwb");
+      EXPECT_EQ(inc, clean()) << form << " " << step;
+      GxQor q;
+      EXPECT_TRUE(q.LoadScriptCodeFromMemory(reinterpret_cast<const uint8_t*>(inc.data()), static_cast<uint32_t>(inc.size())))
+          << step;
+    };
+    check("first", 3);
+    d.Write("scripts/helper.qor", std::string(kHelper) + "追加の台詞。\n");
+    Touch(d.path() / "scripts/helper.qor", ++tick);
+    check("changed", 1);
+    d.Write("scripts/a_new.qor", "*fresh\n#GO(\"extra\")\n");
+    check("added first in name order", 1);
+    fs::remove(d.path() / "scripts/a_new.qor");
+    check("deleted", 0);
+    fs::rename(d.path() / "scripts/x/extra.qor", d.path() / "scripts/x/renamed.qor");
+    check("renamed", 1);
+    d.Write("scripts/defs.qor", "#DEFINE LIMIT = 3\n");
+    check("new declaration", 4);
+    check("nothing changed", 0);
+    // A code file that is not the one the cache describes is rebuilt whole.
+    d.Write("bincode/qorcode.mwb", "x");
+    check("code file replaced", 4);
+    // A damaged chunk of an unchanged script is compiled again.
+    std::string bytes = ReadFile(d.path() / "bincode/qorcode.mwb");
+    size_t at = form == 'Z' ? bytes.size() - 40 : bytes.find("終わり");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+    {
+      struct stat st;
+      ASSERT_EQ(::stat((d.path() / "bincode/qorcode.mwb").c_str(), &st), 0);
+      d.Write("bincode/qorcode.mwb", bytes);
+      struct timespec times[2] = {st.st_atim, st.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, (d.path() / "bincode/qorcode.mwb").c_str(), times, 0), 0);
+    }
+    d.Write("scripts/helper.qor", kHelper);
+    Touch(d.path() / "scripts/helper.qor", ++tick);
+    qorc::BuildResult r = BuildDir(d, form);
+    EXPECT_EQ(r.compiled, 2) << form;
+    EXPECT_EQ(ReadFile(d.path() / "bincode/qorcode.mwb"), clean()) << form;
+    // The cache holds what the link needs, not the program.
+    EXPECT_LE(fs::file_size(d.path() / "bincode/modlist.dat"), fs::file_size(d.path() / "bincode/qorcode.mwb")) << form;
+  }
 }
 
 TEST(QorcBuild, CrossScriptChecks) {
