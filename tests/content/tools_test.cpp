@@ -240,3 +240,61 @@ TEST(GxContentTool, ConvertWritesOnlyWhatReadsBack) {
   EXPECT_NE(log.find("busy: error: cannot replace it with"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(dir.path() / "busy.tmp"));
 }
+
+// Packs of other tools fill the entry bytes 8..15 as they like: only a pack
+// that carries gxpack's mark has check sums to verify.
+TEST(GxPackTool, ChecksumsOnlyInPacksGxpackWrote) {
+  TempDir dir;
+  std::string err;
+  fs::path pack = dir.path() / "other.gxp";
+  ASSERT_TRUE(GxWritePack(pack.string(), {{u"a.txt", "", "hello", 0}, {u"b.txt", "", "world", 0}}, {}, err)) << err;
+  std::string bytes = ReadFile(pack);
+  bytes.replace(0, 12, "OTHERTOOL\x02\0\0", 12);  // another tool's header bytes 0..11
+  for (size_t i = 56; i < 64; ++i) bytes[i] = static_cast<char>(0xA5);  // entry bytes 8..15
+  dir.Write("other.gxp", bytes);
+  std::string log;
+  EXPECT_EQ(RunTool(kPack + " verify " + Q(pack), &log), 0) << log;
+  EXPECT_NE(log.find("2 entries OK (read; no check sums"), std::string::npos) << log;
+  EXPECT_EQ(RunTool(kPack + " list " + Q(pack), &log), 0);
+  EXPECT_NE(log.find("written by another tool (no check sums)"), std::string::npos) << log;
+  EXPECT_NE(log.find("         5  --------  a.txt"), std::string::npos) << log;
+  // gxpack's own packs keep their check sums, and list says so.
+  ASSERT_TRUE(GxWritePack(pack.string(), {{u"a.txt", "", "hello", 0}}, {}, err)) << err;
+  EXPECT_EQ(RunTool(kPack + " list " + Q(pack), &log), 0);
+  EXPECT_NE(log.find("written by gxpack (CRC-32 check sums)"), std::string::npos) << log;
+  EXPECT_NE(log.find("3610a686  a.txt"), std::string::npos) << log;
+  EXPECT_EQ(RunTool(kPack + " list"), 1);
+}
+
+TEST(GxPackTool, CreateRefusesCaseCollisionsSkipsItsOutputAndKeepsTheOldPack) {
+  TempDir dir;
+  dir.Write("src/cg/Bg.png", "1");
+  dir.Write("src/data.txt", "2");
+  fs::path pack = dir.path() / "src" / "game.gxp";  // inside its own input folder
+  std::string log;
+  ASSERT_EQ(RunTool(kPack + " create " + Q(pack) + " " + Q(dir.path() / "src"), &log), 0) << log;
+  ASSERT_EQ(RunTool(kPack + " create " + Q(pack) + " " + Q(dir.path() / "src"), &log), 0) << log;
+  EXPECT_NE(log.find("2 files"), std::string::npos) << log;
+  ASSERT_EQ(RunTool(kPack + " list " + Q(pack), &log), 0);
+  EXPECT_EQ(log.find("game.gxp"), std::string::npos) << log;
+  const std::string good = ReadFile(pack);
+  // Names the engine cannot tell apart: refused, the old pack stays.
+  dir.Write("src/CG/bg.PNG", "3");
+  EXPECT_EQ(RunTool(kPack + " create " + Q(pack) + " " + Q(dir.path() / "src"), &log), 1);
+  EXPECT_NE(log.find("differ only in letter case"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(pack), good);
+  EXPECT_FALSE(fs::exists(dir.path() / "src" / "game.gxp.tmp"));
+}
+
+TEST(GxPackTool, ExtractKeepsTheFirstOfNamesThatDifferInCase) {
+  TempDir dir;
+  std::string err;
+  fs::path pack = dir.path() / "dup.gxp";
+  ASSERT_TRUE(GxWritePack(pack.string(), {{u"a.txt", "", "first", 0}, {u"A.TXT", "", "second", 0}}, {}, err)) << err;
+  std::string log;
+  ASSERT_EQ(RunTool(kPack + " extract " + Q(pack) + " " + Q(dir.path() / "out"), &log), 0) << log;
+  EXPECT_EQ(ReadFile(dir.path() / "out/a.txt"), "first");
+  EXPECT_FALSE(fs::exists(dir.path() / "out/A.TXT"));
+  EXPECT_NE(log.find("'A.TXT' skipped"), std::string::npos) << log;
+  EXPECT_NE(log.find("1 files extracted"), std::string::npos) << log;
+}
