@@ -67,6 +67,9 @@ using Cache = std::unordered_map<std::string, CacheEntry>;  // by relative path
 
 // Empty when the file is missing, of another version or damaged.
 Cache LoadCache(const std::string& path, OutputStamp& stamp);
+Cache ParseCache(std::string_view bytes, OutputStamp& stamp);
+// The records inside (after inflating), for fuzzing.
+Cache ParseCacheRecords(std::string_view raw, OutputStamp& stamp);
 bool SaveCache(const std::string& path, const std::vector<std::pair<std::string, const CacheEntry*>>& entries,
                const OutputStamp& stamp);
 

@@ -257,20 +257,30 @@ OutputStamp StampOf(const std::string& path, char form) {
 }
 
 Cache LoadCache(const std::string& path, OutputStamp& stamp) {
-  Cache out;
   std::string bytes;
-  if (!ReadAll(path, bytes)) return out;
+  if (!ReadAll(path, bytes)) return Cache();
+  return ParseCache(bytes, stamp);
+}
+
+Cache ParseCache(std::string_view bytes, OutputStamp& stamp) {
+  Cache out;
   In head(bytes.data(), bytes.size());
   if (head.Str8() != CacheVersion()) return out;
   uint64_t rawSize = head.U64();
-  if (!head.ok || rawSize > (1ull << 31)) return out;
   const size_t headLen = 4 + CacheVersion().size() + 8;  // the version string and the size
+  // deflate expands at most 1032 times: a larger size is a damaged file
+  if (!head.ok || bytes.size() < headLen || rawSize > (bytes.size() - headLen) * 1032 + 64) return out;
   std::string raw(static_cast<size_t>(rawSize), '\0');
   uLongf rawLen = static_cast<uLongf>(rawSize);
   if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawLen, reinterpret_cast<const Bytef*>(bytes.data() + headLen),
                  static_cast<uLong>(bytes.size() - headLen)) != Z_OK ||
       rawLen != rawSize)
     return out;
+  return ParseCacheRecords(raw, stamp);
+}
+
+Cache ParseCacheRecords(std::string_view raw, OutputStamp& stamp) {
+  Cache out;
   In in(raw.data(), raw.size());
   stamp.size = in.U64();
   stamp.mtime = in.I64();
