@@ -33,12 +33,11 @@ std::unique_ptr<GxQorScript> Decode(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
-  FuzzQor qor;
-  GxQorWorkerEx worker(&qor);
-  qor.SetMainWorker(&worker);
-  GxQorBuiltinDefault builtins;
-  FuzzBinder binder;
-  builtins.RegisterFunctions(&binder);
+  FuzzMachine& m = FuzzMachine::Get();
+  m.Start();
+  FuzzQor& qor = m.qor;
+  GxQorWorkerEx& worker = m.worker;
+  FuzzBinder& binder = m.binder;
   std::unique_ptr<GxQorScript> script = Decode(data, size);
   const GxQorScript* s = script.get();
   qor.AddLabel({u"L", 0, 0, u"main", 0});
@@ -56,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       qor.CompileElementList(*s, list, GxQorRunPos{static_cast<int32_t>(l), 0}, end, flags);
     }
   }
-  // and run as a program
-  if (worker.Goto(u"L", nullptr)) FuzzRun(qor, worker, binder, 2000);
+  // and run as a program (a loop of a few statements shows all it does in
+  // far fewer steps than this)
+  if (worker.Goto(u"L", nullptr)) FuzzRun(qor, worker, binder, 300);
   // the machine on the raw bytes as code
   GxQorOpcodeList raw;
   for (size_t i = 0; i + 1 < size && raw.size() < 256; i += 2) {

@@ -226,6 +226,21 @@ TEST(QorcBuild, IncrementalBuildsWriteWhatACleanBuildWrites) {
   }
 }
 
+// The environment of an incremental build is the one a clean build makes
+// from every script's declaration pass, also where compiling a script finds
+// more than that pass (a constant defined by another script's constant).
+TEST(QorcBuild, IncrementalBuildsSeeTheEnvironmentOfACleanBuild) {
+  TempDir d;
+  d.Write("scripts/a.qor", "#DEFINE A = 1\n*a\n");
+  d.Write("scripts/b.qor", "#DEFINE B = A\n*b\n");
+  qorc::BuildResult first = BuildDir(d, 'T');
+  d.Write("scripts/c.qor", "*c\n#Print(B)\n");
+  qorc::BuildResult inc = BuildDir(d, 'T');
+  qorc::BuildResult clean = BuildDir(d, 'T', false);
+  EXPECT_EQ(DiagText(inc.diags), DiagText(clean.diags)) << DiagText(first.diags);
+  EXPECT_EQ(inc.errors, clean.errors);
+}
+
 TEST(QorcBuild, CrossScriptChecks) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> files;

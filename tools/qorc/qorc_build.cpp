@@ -168,7 +168,7 @@ BuildResult Build(const BuildOptions& opt) {
 
   // 3. The declaration pass over the scripts that changed; the others
   // bring their declarations from the cache.
-  std::vector<Unit> decls(files.size());
+  std::vector<std::shared_ptr<Unit>> decls(files.size());
   std::vector<size_t> toScan;
   for (size_t k = 0; k < files.size(); ++k) {
     SourceFile& f = files[k];
@@ -185,12 +185,18 @@ BuildResult Build(const BuildOptions& opt) {
       unreadable[k] = 1;
       return;
     }
-    ScanDeclarations(files[k].text, decls[k]);
+    decls[k] = std::make_shared<Unit>();
+    ScanDeclarations(files[k].text, *decls[k]);
   });
   for (size_t k : toScan)
     if (unreadable[k]) fail(files[k].display, "cannot read the file");
   if (res.errors) return res;
-  auto declsOf = [&](size_t k) -> const Unit& { return files[k].cached ? *files[k].cached->unit : decls[k]; };
+  // A clean build takes the environment from every script's declaration
+  // pass; the cache keeps what that pass found, so the environment is the
+  // same whatever was reused.
+  for (size_t k = 0; k < files.size(); ++k)
+    if (files[k].cached) decls[k] = files[k].cached->decl;
+  auto declsOf = [&](size_t k) -> const Unit& { return *decls[k]; };
   timer.Mark("declare");
 
   // 4. The environment every script compiles in.
@@ -364,6 +370,7 @@ BuildResult Build(const BuildOptions& opt) {
       e.mtime = f.mtime;
       e.envHash = envHash;
       e.unit = f.unit;
+      e.decl = decls[k];
       e.chunk = *chunks[k];
       e.chunk.bytes.clear();
       e.chunk.offset = offsets[k];

@@ -60,6 +60,7 @@ struct CacheEntry {
   int64_t mtime = 0;
   uint64_t envHash = 0;
   std::shared_ptr<Unit> unit;  // what the link needs; no lines
+  std::shared_ptr<Unit> decl;  // what the declaration pass found
   Chunk chunk;                 // where its chunk stands in the code file
 };
 

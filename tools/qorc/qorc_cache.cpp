@@ -160,23 +160,25 @@ bool GetVars(In& in, std::vector<VarDef>& v) {
   return in.ok;
 }
 
-// What the link step needs of a script: declarations, global labels,
-// STATIC names, references and its own messages.
-void PutMeta(Out& o, const Unit& u) {
+// What the link step needs of a script (global labels, variables, STATIC
+// names, references, its own messages) and the program-wide declarations
+// its declaration pass found (decl), from which the environment is built.
+void PutMeta(Out& o, const Unit& u, const Unit& decl) {
   o.Str(u.scriptName);
   PutLabels(o, u.globalLabels);
   PutVars(o, u.globalVars);
   PutVars(o, u.staticVars);
-  o.I32(static_cast<int32_t>(u.builtins.size()));
-  for (const BuiltinDecl& b : u.builtins) {
+  PutVars(o, decl.globalVars);
+  o.I32(static_cast<int32_t>(decl.builtins.size()));
+  for (const BuiltinDecl& b : decl.builtins) {
     o.Str(b.name);
     o.I32(b.minArgs);
     o.I32(b.maxArgs);
     o.I32(b.line);
     o.I32(b.col);
   }
-  o.I32(static_cast<int32_t>(u.defines.size()));
-  for (const DefineDecl& d : u.defines) {
+  o.I32(static_cast<int32_t>(decl.defines.size()));
+  for (const DefineDecl& d : decl.defines) {
     o.Str(d.name);
     PutValue(o, d.value);
     o.I32(d.line);
@@ -201,20 +203,20 @@ void PutMeta(Out& o, const Unit& u) {
   }
 }
 
-bool GetMeta(In& in, Unit& u) {
+bool GetMeta(In& in, Unit& u, Unit& decl) {
   u.scriptName = in.Str();
   GetLabels(in, u.globalLabels);
-  if (!GetVars(in, u.globalVars) || !GetVars(in, u.staticVars)) return false;
-  u.builtins.resize(in.Count(16));
-  for (BuiltinDecl& b : u.builtins) {
+  if (!GetVars(in, u.globalVars) || !GetVars(in, u.staticVars) || !GetVars(in, decl.globalVars)) return false;
+  decl.builtins.resize(in.Count(16));
+  for (BuiltinDecl& b : decl.builtins) {
     b.name = in.Str();
     b.minArgs = in.I32();
     b.maxArgs = in.I32();
     b.line = in.I32();
     b.col = in.I32();
   }
-  u.defines.resize(in.Count(12));
-  for (DefineDecl& d : u.defines) {
+  decl.defines.resize(in.Count(12));
+  for (DefineDecl& d : decl.defines) {
     d.name = in.Str();
     if (!GetValue(in, d.value, 0)) return false;
     d.line = in.I32();
@@ -298,7 +300,8 @@ Cache ParseCacheRecords(std::string_view raw, OutputStamp& stamp) {
     e.chunk.adler = in.U32();
     e.chunk.crc = in.U32();
     e.unit = std::make_shared<Unit>();
-    if (!GetMeta(in, *e.unit)) break;
+    e.decl = std::make_shared<Unit>();
+    if (!GetMeta(in, *e.unit, *e.decl)) break;
     e.unit->relPath = rel;
     out[rel] = std::move(e);
   }
@@ -323,7 +326,7 @@ bool SaveCache(const std::string& path, const std::vector<std::pair<std::string,
     o.U32(e->chunk.raw);
     o.U32(e->chunk.adler);
     o.U32(e->chunk.crc);
-    PutMeta(o, *e->unit);
+    PutMeta(o, *e->unit, *e->decl);
   }
   Out file;
   file.Str8(CacheVersion());
