@@ -121,6 +121,14 @@ class GxContentReaderBase {
  protected:
   // Counts one failure and prints the message when reporting.
   void Fail(const GxString& message);
+  // Counts one failure of a reader that does not report and gives true, so
+  // that the caller need not format a message nobody reads (a quiet reader
+  // that probes values fails often); false when reporting.
+  bool FailQuietly() {
+    if (m_Report) return false;
+    ++m_ErrorCount;
+    return true;
+  }
 
   uint32_t m_Version = 0;
   bool m_Report = true;

@@ -66,10 +66,12 @@ void GxContentBinaryReader::SetSource(const uint8_t* data, uint32_t size) {
   SetRange(data, data ? data + size : nullptr);
 }
 
-void GxContentBinaryReader::FailOverrun() { Fail(GxFormat(u"%sReadPos Overrun\n", Prefix())); }
+void GxContentBinaryReader::FailOverrun() {
+  if (!FailQuietly()) Fail(GxFormat(u"%sReadPos Overrun\n", Prefix()));
+}
 
 void GxContentBinaryReader::FailType(const char* typeName) {
-  Fail(GxFormat(u"%sValueType Isn't VALTYPE_%s\n", Prefix(), typeName));
+  if (!FailQuietly()) Fail(GxFormat(u"%sValueType Isn't VALTYPE_%s\n", Prefix(), typeName));
 }
 
 int GxContentBinaryReader::FetchType() {

@@ -77,7 +77,6 @@ bool SaveCache(const std::string& path, const std::vector<std::pair<std::string,
 // --- shared helpers
 
 bool ReadAll(const std::string& path, std::string& out);
-size_t EditDistanceOf(const U16& a, const U16& b);
 
 // The checks over the whole program (global labels, jump targets,
 // variables, media); fills prog's labels and variables and adds the

@@ -1,7 +1,9 @@
 #include "qorc_lex.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "base/gxstring.h"
 
@@ -29,6 +31,30 @@ bool IsKeyword(const U16& up, uint32_t* type) {
       return true;
     }
   return false;
+}
+
+size_t EditDistance(const U16& a, const U16& b, size_t limit) {
+  const size_t n = a.size(), m = b.size();
+  if ((n > m ? n - m : m - n) >= limit) return limit;
+  // Only cells within limit of the diagonal can stay below limit.
+  thread_local std::vector<size_t> prev, cur;
+  prev.assign(m + 1, limit);
+  cur.assign(m + 1, limit);
+  for (size_t j = 0; j <= m && j < limit; ++j) prev[j] = j;
+  for (size_t i = 1; i <= n; ++i) {
+    const size_t lo = i >= limit ? i - limit + 1 : 0, hi = std::min(m, i + limit - 1);
+    size_t rowMin = limit;
+    cur.assign(m + 1, limit);
+    if (lo == 0) cur[0] = i < limit ? i : limit;
+    for (size_t j = std::max<size_t>(lo, 1); j <= hi; ++j) {
+      size_t v = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      cur[j] = std::min(v, limit);
+    }
+    for (size_t j = lo; j <= hi; ++j) rowMin = std::min(rowMin, cur[j]);
+    if (rowMin >= limit) return limit;
+    std::swap(prev, cur);
+  }
+  return std::min(prev[m], limit);
 }
 
 namespace {

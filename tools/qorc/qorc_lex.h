@@ -43,6 +43,9 @@ struct LexError {
 bool LexCodeLine(const U16& line, size_t start, std::vector<LexTok>& out, LexError& err);
 
 bool IsKeyword(const U16& upperName, uint32_t* tokenType = nullptr);
+// The edit distance of two names when it is below limit, else limit (the
+// suggestions only want near names, so far ones cost little).
+size_t EditDistance(const U16& a, const U16& b, size_t limit = 3);
 U16 Upper(const U16& s);
 U16 Lower(const U16& s);
 std::string ToUtf8(const U16& s);

@@ -35,18 +35,6 @@ bool ReadAll(const std::string& path, std::string& out) {
 }
 
 
-size_t EditDistanceOf(const U16& a, const U16& b) {
-  if (a.size() > b.size() + 2 || b.size() > a.size() + 2) return 99;
-  std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    cur[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j)
-      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-    std::swap(prev, cur);
-  }
-  return prev[b.size()];
-}
 
 namespace {
 
@@ -256,7 +244,7 @@ void Link(const LinkInput& in, Program& prog, std::vector<Diagnostic>& diags) {
         size_t best = 3;
         for (const U16& n : varsSet) {
           if (n.size() < 2 && r.text.size() < 2) continue;
-          size_t dist = EditDistanceOf(n, r.text);
+          size_t dist = EditDistance(n, r.text);
           if (dist < best) {
             best = dist;
             hint = "; did you mean $" + ToUtf8(n) + "?";
@@ -282,7 +270,7 @@ void Link(const LinkInput& in, Program& prog, std::vector<Diagnostic>& diags) {
           size_t best = 3;
           const U16* bestName = nullptr;
           for (const ProgramLabel& l : prog.globalLabels) {
-            size_t dist = EditDistanceOf(l.def.name, r.text);
+            size_t dist = EditDistance(l.def.name, r.text);
             if (dist < best) {
               best = dist;
               bestName = &l.def.name;
@@ -341,11 +329,11 @@ void Link(const LinkInput& in, Program& prog, std::vector<Diagnostic>& diags) {
       if (seen.insert(v.def.name).second) uniq.push_back(std::move(v));
     prog.globalVars = std::move(uniq);
   }
-  for (const U16& n : in.env->builtinOrder) {
-    BuiltinEntry e = in.env->builtins.at(n);
+  in.env->ForEachBuiltin([&](const U16& n, const BuiltinEntry& entry) {
+    BuiltinEntry e = entry;
     e.name = n;
     prog.builtins.push_back(e);
-  }
+  });
   prog.scripts = in.units;
 }
 

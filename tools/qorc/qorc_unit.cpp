@@ -54,17 +54,6 @@ bool IsAsciiWord(const U16& s) {
   return true;
 }
 
-size_t EditDistance(const U16& a, const U16& b) {
-  std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    cur[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j)
-      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-    std::swap(prev, cur);
-  }
-  return prev[b.size()];
-}
 
 // A literal argument of a call: its text and where it stands.
 struct LiteralArg {
@@ -295,7 +284,9 @@ std::string Compiler::Suggest(const U16& lower) const {
   if (lower.size() < 2) return std::string();
   size_t bestPrefix = 0, bestLenDiff = 99;
   if (!IsAsciiWord(lower)) return std::string();
-  for (const U16& name : m_Env.builtinOrder) {
+  m_Env.ForEachBuiltin([&](const U16& name, const BuiltinEntry&) {
+    // names whose lengths differ by 3 or more are 3 edits apart at least
+    if (name.size() + 2 < lower.size() || lower.size() + 2 < name.size()) return;
     size_t d = EditDistance(lower, name);
     size_t prefix = 0;
     while (prefix < name.size() && prefix < lower.size() && name[prefix] == lower[prefix]) ++prefix;
@@ -306,7 +297,7 @@ std::string Compiler::Suggest(const U16& lower) const {
       best = d;
       bestName = name;
     }
-  }
+  });
   if (bestName.empty()) return std::string();
   const BuiltinEntry* e = FindBuiltin(bestName);
   return "; did you mean '" + ToUtf8(e ? e->name : bestName) + "'?";
@@ -1825,8 +1816,18 @@ void Compiler::CheckArgs(const BuiltinEntry& e, const U16& shown, int argc, int 
 // ---------------------------------------------------------------------------
 
 const BuiltinEntry* Environment::FindBuiltin(const U16& lowerName) const {
-  auto it = builtins.find(lowerName);
-  return it == builtins.end() ? nullptr : &it->second;
+  if (known) {
+    auto it = known->map.find(lowerName);
+    if (it != known->map.end()) return &it->second;
+  }
+  auto it = declared.map.find(lowerName);
+  return it == declared.map.end() ? nullptr : &it->second;
+}
+
+std::vector<U16> Environment::BuiltinNames() const {
+  std::vector<U16> out;
+  ForEachBuiltin([&](const U16& n, const BuiltinEntry&) { out.push_back(n); });
+  return out;
 }
 
 const Character* Environment::FindCharacter(const U16& name) const {
@@ -1835,34 +1836,38 @@ const Character* Environment::FindCharacter(const U16& name) const {
   return nullptr;
 }
 
-void Environment::SetBuiltins(const std::vector<BuiltinDecl>& declared) {
-  builtins.clear();
-  builtinOrder.clear();
-  for (const CommandInfo& c : KnownCommands()) {
-    U16 lower = Lower(FromUtf8(c.name));
-    if (builtins.count(lower)) continue;
-    BuiltinEntry e;
-    e.index = static_cast<int32_t>(builtinOrder.size());
-    e.minArgs = c.minArgs;
-    e.maxArgs = c.maxArgs;
-    e.kinds = c.kinds;
-    e.set = c.set;
-    e.block = c.block;
-    e.name = FromUtf8(c.name);
-    builtins.emplace(lower, e);
-    builtinOrder.push_back(lower);
-  }
-  for (const BuiltinDecl& d : declared) {
+void Environment::SetBuiltins(const std::vector<BuiltinDecl>& declarations) {
+  static const std::shared_ptr<const BuiltinTable> kKnown = [] {
+    auto t = std::make_shared<BuiltinTable>();
+    for (const CommandInfo& c : KnownCommands()) {
+      U16 lower = Lower(FromUtf8(c.name));
+      if (t->map.count(lower)) continue;
+      BuiltinEntry e;
+      e.index = static_cast<int32_t>(t->order.size());
+      e.minArgs = c.minArgs;
+      e.maxArgs = c.maxArgs;
+      e.kinds = c.kinds;
+      e.set = c.set;
+      e.block = c.block;
+      e.name = FromUtf8(c.name);
+      t->map.emplace(lower, e);
+      t->order.push_back(lower);
+    }
+    return t;
+  }();
+  known = kKnown;
+  declared = BuiltinTable();
+  for (const BuiltinDecl& d : declarations) {
     U16 lower = Lower(d.name);
-    if (builtins.count(lower)) continue;
+    if (FindBuiltin(lower)) continue;
     BuiltinEntry e;
-    e.index = static_cast<int32_t>(builtinOrder.size());
+    e.index = static_cast<int32_t>(known->order.size() + declared.order.size());
     e.minArgs = d.minArgs;
     e.maxArgs = d.maxArgs;
     e.set = 2;
     e.name = d.name;
-    builtins.emplace(lower, e);
-    builtinOrder.push_back(lower);
+    declared.map.emplace(lower, e);
+    declared.order.push_back(lower);
   }
 }
 
@@ -1895,13 +1900,12 @@ struct Hasher {
 uint64_t Environment::Hash() const {
   Hasher h;
   h.Str(u"qorc-env-2 " + FromUtf8(TESS_VERSION));
-  for (const U16& n : builtinOrder) {
-    const BuiltinEntry& e = builtins.at(n);
+  ForEachBuiltin([&](const U16& n, const BuiltinEntry& e) {
     h.Str(n);
     h.Int(e.index);
     h.Int(e.minArgs);
     h.Int(e.maxArgs);
-  }
+  });
   std::vector<std::pair<U16, const Value*>> defs;
   for (const auto& [k, v] : defines) defs.emplace_back(k, &v);
   std::sort(defs.begin(), defs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
