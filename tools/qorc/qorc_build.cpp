@@ -106,7 +106,7 @@ BuildResult Build(const BuildOptions& opt) {
       for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (ext != ".qor") continue;
       SourceFile f;
-      f.rel = fs::relative(p, opt.scriptDir, ec).generic_string();
+      f.rel = p.lexically_relative(opt.scriptDir).generic_string();  // no system calls per file
       f.native = p.string();
       f.display = JoinDisplay(opt.scriptDir, f.rel);
       struct stat st;
