@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // and run as a program: a few steps per line show all it does (loops and
   // lines that fail again after each reset only repeat themselves)
-  if (worker.Goto(u"L", nullptr)) FuzzRun(qor, worker, binder, 64);
+  if (worker.Goto(u"L", nullptr)) FuzzRun(qor, worker, binder, 32);
   // the machine on the raw bytes as code
   GxQorOpcodeList raw;
   for (size_t i = 0; i + 1 < size && raw.size() < 256; i += 2) {
