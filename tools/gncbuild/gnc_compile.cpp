@@ -389,6 +389,8 @@ bool ReadLayer(Ctx& c, const Value& v, GxNcLayer& l, std::string& parent, const 
       parentAt = p;
     }
   }
+  // PNG pieces have transparent edges: a layer blends by alpha unless it says otherwise
+  l.m_BlendMode = kDefaultBlend;
   if (o.Get("blend")) ok = o.Named("blend", BlendNames(), l.m_BlendMode) && ok;
   if (o.Get("filter")) ok = o.Named("filter", FilterNames(), l.m_FilterMode) && ok;
   if (o.Get("loop")) ok = o.Named("loop", LoopNames(), l.m_LoopMode) && ok;

@@ -190,7 +190,7 @@ Value Layer(const GxNcLayer& l, long parent, const GxNcMotion& m) {
   if (parent >= 0) o.Add("parent", Str(m.m_LayerList[static_cast<size_t>(parent)].m_LayerName));
   if (!l.m_EnumName.empty()) o.Add("enum", Str(l.m_EnumName));
   if (l.m_LayerID) o.Add("id", Value::MakeInt(l.m_LayerID));
-  if (l.m_BlendMode != 1) o.Add("blend", Named(BlendNames(), l.m_BlendMode));
+  if (l.m_BlendMode != kDefaultBlend) o.Add("blend", Named(BlendNames(), l.m_BlendMode));
   if (l.m_FilterMode != 1) o.Add("filter", Named(FilterNames(), l.m_FilterMode));
   if (l.m_LoopMode != 0) o.Add("loop", Named(LoopNames(), l.m_LoopMode));
   if (l.m_LastTime) o.Add("loopLength", Value::MakeInt(l.m_LastTime));

@@ -27,6 +27,9 @@ class NameTable {
 };
 
 const NameTable& BlendNames();
+// The blend mode of a layer that names none: "alpha" (the stored default of
+// the project records is "opaque").
+inline constexpr uint32_t kDefaultBlend = 2;
 const NameTable& FilterNames();
 const NameTable& LoopNames();
 const NameTable& InterpNames();

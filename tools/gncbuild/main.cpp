@@ -47,7 +47,10 @@ class ReaderDiagnostics : public GxDebugListenerBase {
   void OnLogText(const char16_t* text, int level) override {
     std::string msg = GxUtf16ToUtf8(text);
     while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r')) msg.pop_back();
-    if (level == kLogWarning)
+    // unresolved tree names are what the engine reports when it loads the
+    // project; the file itself reads fine
+    const bool treeReport = msg.rfind("LayerNotFound:", 0) == 0 || msg.rfind("LayerNodeDuplicated:", 0) == 0;
+    if (level == kLogWarning || treeReport)
       m_Diag.Warning(m_File, 0, 0, msg);
     else
       m_Diag.Error(m_File, 0, 0, msg);
