@@ -1,10 +1,14 @@
 // CPU cost of motion playback and of loading image sets. Runs offscreen:
 //   SDL_VIDEODRIVER=offscreen bench_motion
 // Evaluate: one frame of a 60-layer motion (keys on every track, a layer
-// tree three levels deep, two sub-motions). EvaluateDraw adds drawing and
-// sending the frame to the device (the rasteriser's own threads are outside
-// the timing). LoadImageSet: a set of four 1024 x 1024 pages read, decoded
-// and uploaded, then released.
+// tree three levels deep, two sub-motions, one layer in seven additive).
+// EvaluateDraw: evaluating and drawing (building the vertex fans) the same
+// motion with every layer alpha-blended, so that the frame is one batch whose
+// sending is outside the timing: the engine's own CPU cost. EvaluateDrawSubmit:
+// the mixed motion with every batch sent to the device (each change of blend
+// mode sends one), the GL driver's work on this thread included; the wait for
+// the rasteriser's threads is outside the timing. LoadImageSet: a set of four
+// 1024 x 1024 pages read, decoded and uploaded, then released.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -63,7 +67,8 @@ struct Scene {
   fs::path dir;
   GxNcCrammedImageSet* parts = nullptr;
   GxNcProject project;
-  const GxNcMotion* motion = nullptr;
+  const GxNcMotion* motion = nullptr;       // one layer in seven additive
+  const GxNcMotion* alphaMotion = nullptr;  // the same, every layer alpha-blended
   bool ok = false;
 
   Scene() {
@@ -110,11 +115,15 @@ struct Scene {
     GxNcMotion& m = *g.m_MotionList.emplace_back(std::make_unique<GxNcMotion>());
     m.m_MotionName = u"main";
     m.m_EndTime = 120;
+    GxNcMotion& a = *g.m_MotionList.emplace_back(std::make_unique<GxNcMotion>());
+    a.m_MotionName = u"alpha";
+    a.m_EndTime = 120;
+    bool mixed = true;
     auto layer = [&](GxNcMotion& into, int i) {
       GxNcLayer l;
       l.m_LayerName = GxW("l" + std::to_string(i));
       l.m_LoopMode = 1;
-      l.m_BlendMode = i % 7 == 0 ? 3 : 2;
+      l.m_BlendMode = mixed && i % 7 == 0 ? 3 : 2;
       GxNcImageKey k;
       k.m_ImageSetName = u"parts.gis";
       k.m_ImageFileName = GxW("p" + std::to_string(i % 16) + ".png");
@@ -136,13 +145,16 @@ struct Scene {
     };
     for (int i = 0; i < 4; ++i) layer(sub, 100 + i);
     for (int i = 0; i < 60; ++i) layer(m, i);
+    mixed = false;
+    for (int i = 0; i < 60; ++i) layer(a, i);
     for (int i : {10, 40}) {  // two layers show the sub-motion
       GxNcImageKey k;
       k.m_MotionGroupName = u"g";
       k.m_MotionName = u"sub";
       m.m_LayerList[static_cast<size_t>(i)].m_ImageTrack = {k};
+      a.m_LayerList[static_cast<size_t>(i)].m_ImageTrack = {k};
     }
-    for (auto* mo : {&sub, &m}) {
+    for (auto* mo : {&sub, &m, &a}) {
       GxNcLayerNode* parent = nullptr;
       GxSimpleNode* lastRoot = nullptr;
       for (size_t i = 0; i < mo->m_LayerList.size(); ++i) {
@@ -161,6 +173,7 @@ struct Scene {
       mo->ResolveLayerTree();
     }
     motion = &m;
+    alphaMotion = &a;
     ok = true;
   }
   ~Scene() {
@@ -193,6 +206,13 @@ void BM_Evaluate60Layers(benchmark::State& state) {
 }
 BENCHMARK(BM_Evaluate60Layers)->Unit(benchmark::kMicrosecond);
 
+// Evaluates and draws frame t of the motion; sends the batches when submit is set.
+void Frame(Scene& s, const GxNcMotion* m, GxNcMotionSnapShotEx& snap, int32_t t) {
+  static const GxMatrix world = GxNcTranslation(100, 50, 0);
+  snap.Create(&s.project, m, t, GxVector4{}, &world, GxFColor{}, 4, nullptr);
+  snap.Draw(GxMatrix{}, 1.0f, GxFColor{}, GxFColor{0, 0, 0, 0}, 0, 0, nullptr);
+}
+
 void BM_EvaluateDraw60Layers(benchmark::State& state) {
   Scene& s = Get();
   if (!s.ok) {
@@ -200,22 +220,44 @@ void BM_EvaluateDraw60Layers(benchmark::State& state) {
     return;
   }
   GxNcMotionSnapShotEx snap;
-  const GxMatrix world = GxNcTranslation(100, 50, 0);
+  GxDraw2D::ResetStatesFor2D();
   int32_t t = 0;
+  const uint64_t before = GxGraphics::GetDrawCallCount();
   for (auto _ : state) {
-    GxGraphics::BeginScene();
-    GxDraw2D::ResetStatesFor2D();
-    snap.Create(&s.project, s.motion, t, GxVector4{}, &world, GxFColor{}, 4, nullptr);
-    snap.Draw(GxMatrix{}, 1.0f, GxFColor{}, GxFColor{0, 0, 0, 0}, 0, 0, nullptr);
-    GxGraphics::EndScene();
+    Frame(s, s.alphaMotion, snap, t);
+    state.PauseTiming();
+    GxGraphics::Flush();   // one batch: the device's work, not the engine's
+    GxGraphics::Finish();
+    state.ResumeTiming();
+    t = (t + 1) % 120;
+  }
+  state.counters["draws_per_frame"] =
+      static_cast<double>(GxGraphics::GetDrawCallCount() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_EvaluateDraw60Layers)->Unit(benchmark::kMicrosecond);
+
+void BM_EvaluateDrawSubmit60Layers(benchmark::State& state) {
+  Scene& s = Get();
+  if (!s.ok) {
+    state.SkipWithError("no device");
+    return;
+  }
+  GxNcMotionSnapShotEx snap;
+  GxDraw2D::ResetStatesFor2D();
+  int32_t t = 0;
+  const uint64_t before = GxGraphics::GetDrawCallCount();
+  for (auto _ : state) {
+    Frame(s, s.motion, snap, t);
     GxGraphics::Flush();
     state.PauseTiming();
     GxGraphics::Finish();  // the rasteriser's threads are not the frame's CPU cost
     state.ResumeTiming();
     t = (t + 1) % 120;
   }
+  state.counters["draws_per_frame"] =
+      static_cast<double>(GxGraphics::GetDrawCallCount() - before) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_EvaluateDraw60Layers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EvaluateDrawSubmit60Layers)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadImageSet4Pages(benchmark::State& state) {
   Scene& s = Get();
