@@ -5,8 +5,9 @@
 #include <map>
 #include <mutex>
 
-#include "content/file.h"
 #include "base/log.h"
+#include "content/file.h"
+#include "graphics/draw2d.h"
 #include "platform/freetype/glyph_raster.h"
 
 // ---- bitmap fonts -------------------------------------------------------------------------
@@ -292,7 +293,10 @@ bool GxTextureText::DrawTextWrap(GxStringView text, int32_t x, int32_t y, int32_
       continue;
     }
     const int32_t w = half ? 1 : 2;
-    if (columns > 0 && count + w > columns) {
+    // a new line once the count has reached the limit: a full-width
+    // character after an odd number of half-width ones still fits on the
+    // line it starts on
+    if (columns > 0 && count >= columns) {
       x = leftX;
       y += size + lineSpacing;
       count = 0;
@@ -365,7 +369,7 @@ int32_t GxTextureTextEx::Step(int32_t n) {
         adv = m_Size * w / 2;
         break;
     }
-    if (m_Columns > 0 && m_ColumnCount + w > m_Columns) {
+    if (m_Columns > 0 && m_ColumnCount >= m_Columns) {  // the rule of DrawTextWrap
       m_PosX = 0;
       m_PosY += lineH + m_LineSpacing;
       m_ColumnCount = 0;
@@ -484,6 +488,91 @@ GxGlyphRecord GxGDIFontMap::GetGlyph(char16_t code) {
   rec.top = tex->ToV(static_cast<float>(cell.top));
   rec.right = tex->ToU(static_cast<float>(cell.right));
   rec.bottom = tex->ToV(static_cast<float>(cell.bottom));
+  rec.penX = pad;
   m_Map[code] = rec;
   return rec;
+}
+
+void GxGDIFontMap::DrawGlyph(const GxGlyphRecord& g, float x, float y, const GxGfxVec2& scale, GxColor color,
+                             int blendMode) {
+  if (!g.m_pTexture) return;
+  const GxGfxFRect src{static_cast<float>(g.x), static_cast<float>(g.y), static_cast<float>(g.x + g.width),
+                       static_cast<float>(g.y + g.height)};
+  GxDraw2D::DrawSprite(g.m_pTexture, x - scale.x * static_cast<float>(g.penX), y, src, scale, GxGfxVec3{},
+                       GxGfxVec2{}, GxGfxVec2{}, color, 0, blendMode);
+}
+
+void GxGDIFontMap::DrawGlyphOutline(const GxGlyphRecord& g, float x, float y, const GxGfxVec2& scale, GxColor color,
+                                    int blendMode, float t) {
+  if (!g.m_pTexture) return;
+  static const float kOffsets[4][2] = {{-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+  for (const auto& o : kOffsets) DrawGlyph(g, x + o[0] * t, y + o[1] * t, scale, color, blendMode);
+}
+
+// ---- GxGlyphMapCache ----------------------------------------------------------------------
+
+GxGDIFontMap* GxGlyphMapCache::Get(int32_t size, const GxString& face) {
+  if (size <= 0 || size > 256) return nullptr;
+  auto key = std::make_pair(face, size);
+  auto it = m_Maps.find(key);
+  if (it != m_Maps.end()) return it->second.get();
+  auto map = std::make_unique<GxGDIFontMap>();
+  if (!map->Create(size, face.empty() ? nullptr : &face)) map.reset();
+  GxGDIFontMap* p = map.get();
+  m_Maps[key] = std::move(map);  // a failure is remembered too
+  return p;
+}
+
+void GxGlyphMapCache::Release() { m_Maps.clear(); }
+
+// ---- glyph-map text into a texture --------------------------------------------------------
+
+bool GxTextureText::DrawFontMapText(GxGDIFontMap* map, GxStringView text, int32_t x, int32_t y, GxColor color,
+                                    int32_t* outX, int32_t* outY) {
+  if (outX) *outX = x;
+  if (outY) *outY = y;
+  if (!map || map->GetSize() <= 0 || m_Format != GXFMT_A8R8G8B8) return false;
+  uint8_t* bits = nullptr;
+  uint32_t pitch = 0;
+  // glyphs first: rendering one may lock its page, and the page may not be this texture
+  struct Placed {
+    GxGlyphRecord g;
+    int32_t x;
+  };
+  std::vector<Placed> placed;
+  for (char16_t c : text) {
+    if (c == 0) break;
+    const GxGlyphRecord g = map->GetGlyph(c);
+    if (g.m_pTexture == this) return false;
+    if (g.m_pTexture) placed.push_back({g, x - g.penX});
+    x += map->GetSize() * (GxIsHalfWidthChar(c) ? 1 : 2) / 2;
+  }
+  if (!LockRect(nullptr, &bits, &pitch, nullptr, nullptr, nullptr, false)) return false;
+  for (const Placed& p : placed) {
+    auto* page = dynamic_cast<GxTexture*>(p.g.m_pTexture);
+    if (!page || page->GetFormat() != GXFMT_A8R8G8B8) continue;
+    const GxGfxRect src{p.g.x, p.g.y, p.g.x + p.g.width, p.g.y + p.g.height};
+    uint8_t* sbits = nullptr;
+    uint32_t spitch = 0;
+    if (!page->LockRect(&src, &sbits, &spitch, nullptr, nullptr, nullptr, true)) continue;
+    for (int32_t row = 0; row < p.g.height; ++row) {
+      const int32_t ty = y + row;
+      if (ty < 0 || ty >= static_cast<int32_t>(m_Height)) continue;
+      for (int32_t col = 0; col < p.g.width; ++col) {
+        const int32_t tx = p.x + col;
+        if (tx < 0 || tx >= static_cast<int32_t>(m_Width)) continue;
+        uint32_t texel = 0;
+        std::memcpy(&texel, sbits + static_cast<size_t>(row) * spitch + static_cast<size_t>(col) * 4, 4);
+        // image glyphs keep their own colours; rendered ones take the colour
+        if (p.g.kind == 1) texel = (texel & 0xFF000000u) | (color & 0x00FFFFFFu);
+        if ((texel >> 24) == 0) continue;  // neighbours' overhangs stay
+        std::memcpy(bits + static_cast<size_t>(ty) * pitch + static_cast<size_t>(tx) * 4, &texel, 4);
+      }
+    }
+    page->UnlockRect();
+  }
+  UnlockRect();
+  if (outX) *outX = x;
+  if (outY) *outY = y;
+  return true;
 }
