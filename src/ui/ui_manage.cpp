@@ -159,6 +159,18 @@ bool GxUIManage::Fired(const GxKeyActionState& state, int32_t action) {
   return action >= 0 && (state.IsTriggered(action) || state.IsRepeat(action));
 }
 
+uint64_t GxUIManage::NavFingerprint(const GxKeyActionState& state) const {
+  const int32_t actions[] = {m_Nav.m_Up, m_Nav.m_Down, m_Nav.m_Left, m_Nav.m_Right, m_Nav.m_Decide, m_Nav.m_Cancel};
+  uint64_t key = 0;
+  for (int32_t a : actions) {
+    const bool valid = a >= 0 && a < GxInputDeviceState::kBits;
+    key = key * 8 + (valid ? (state.IsTriggered(a) ? 1 : 0) + (state.IsRepeat(a) ? 2 : 0) + (state.IsReleased(a) ? 4 : 0)
+                           : 0);
+    if (valid) key += (state.HeldFrames(a) + state.releasedFor[a]) << 20;
+  }
+  return key;
+}
+
 void GxUIManage::OnWidgetDestroyed(GxTaskUIBase* widget) {
   if (m_pFocus == widget) m_pFocus = nullptr;
   if (m_pToolTip == widget) m_pToolTip = nullptr;
@@ -177,12 +189,14 @@ int GxUIManage::OnWidgetKeyAction(GxTaskUIBase* widget, const GxKeyActionState& 
   // every widget of the sequence is offered the same key actions: the
   // navigation of the sequence runs for the first one, and when it found
   // nothing to do the others are told so at once
-  if (seq == m_pNavSeq && seq->GetUpdateCounter() == m_NavCounter && step == m_NavStep) return 0;
+  const uint64_t key = NavFingerprint(state);
+  if (seq == m_pNavSeq && seq->GetUpdateCounter() == m_NavCounter && step == m_NavStep && key == m_NavKey) return 0;
   const int r = Navigate(seq, widget, state);
   if (r == 0) {
     m_pNavSeq = seq;
     m_NavCounter = seq->GetUpdateCounter();
     m_NavStep = step;
+    m_NavKey = key;
   }
   return r;
 }

@@ -146,6 +146,8 @@ class GxUIManage {
  private:
   int Navigate(GxSeqBase* seq, GxTaskUIBase* widget, const GxKeyActionState& state);
   static bool Fired(const GxKeyActionState& state, int32_t action);
+  // the navigation actions' bits and hold counters: changes with every poll
+  uint64_t NavFingerprint(const GxKeyActionState& state) const;
 
   static GxUIManage* s_pCurrent;
   GxUIManage* m_pPrevious = nullptr;
@@ -176,5 +178,5 @@ class GxUIManage {
   const GxSeqBase* m_pNavSeq = nullptr;
   int32_t m_NavCounter = -1;
   int m_NavStep = -1;
-  int m_NavResult = 0;
+  uint64_t m_NavKey = 0;
 };
