@@ -1,0 +1,287 @@
+// The widget family on the real device (SDL offscreen, llvmpipe), drawn
+// through the task manager's render lists from a small image set written
+// with the image-set library. Each row shows one class in each of its
+// states; the row is compared with a golden picture and every state's box
+// is checked for the colour of the picture that state must show, so a
+// missing widget or a wrong state fails even within the golden tolerance.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+#include "content/content.h"
+#include "gfx_test_env.h"
+#include "graphics/font.h"
+#include "graphics/image.h"
+#include "motion/image_set.h"
+#include "test_support.h"
+#include "ui/message_render.h"
+#include "ui/ui_buttons.h"
+#include "ui/ui_lists.h"
+#include "ui/ui_sliders.h"
+#include "ui/ui_text_widgets.h"
+#include "ui_test_util.h"
+
+using namespace gfx_test;
+using namespace ui_test;
+
+namespace {
+
+// the state colours of the test pictures
+constexpr uint32_t kOff = 0xFF4060A0u, kOn = 0xFFE08020u, kOver = 0xFF40C0E0u, kNa = 0xFF606060u;
+constexpr uint32_t kOnOver = 0xFFF0C040u, kOnNa = 0xFF806040u, kBack = 0xFF303848u, kBackNa = 0xFF202020u;
+constexpr uint32_t kMid = 0xFF40C040u, kHead = 0xFF8040A0u, kBody = 0xFF503060u, kPanel = 0xFF305030u;
+constexpr uint32_t kTip = 0xFF202850u, kAnime[3] = {0xFFC03030u, 0xFF30C030u, 0xFF3030C0u};
+
+struct Pic {
+  std::string name;
+  int w, h;
+  uint32_t color;
+  bool frameOnly = false;
+  int patterns = 1;
+};
+
+// The set "uigis/ui_test.gis" with one page, written by the library's writer.
+void WriteImageSet(const std::vector<Pic>& pics) {
+  const int pageW = 512, pageH = 512;
+  std::vector<uint32_t> page(static_cast<size_t>(pageW) * pageH, 0);
+  GxNcCrammedImageSet set;
+  GxNcCrammedImage pageRec;
+  pageRec.m_FileName = u"ui_test_page.png";
+  pageRec.m_ImageWidth = pageW;
+  pageRec.m_ImageHeight = pageH;
+  int x = 0, y = 0, rowH = 0;
+  for (const Pic& p : pics) {
+    GxNcOriginImage o;
+    o.m_FileName = GxUtf8ToUtf16(p.name);
+    o.m_ImageWidth = p.w;
+    o.m_ImageHeight = p.h;
+    for (int k = 0; k < p.patterns; ++k) {
+      if (x + p.w > pageW) {
+        x = 0;
+        y += rowH;
+        rowH = 0;
+      }
+      const uint32_t c = p.patterns > 1 ? kAnime[k % 3] : p.color;
+      const uint32_t edge = ((c >> 1) & 0x7F7F7F) | 0xFF000000u;
+      for (int j = 0; j < p.h; ++j)
+        for (int i = 0; i < p.w; ++i) {
+          const bool border = i < 2 || j < 2 || i >= p.w - 2 || j >= p.h - 2;
+          if (p.frameOnly && !border) continue;
+          page[static_cast<size_t>(y + j) * pageW + x + i] = border ? edge : c;
+        }
+      GxNcPattern pat;
+      pat.m_Width = p.w;
+      pat.m_Height = p.h;
+      pat.m_CrammedImageIndex = 0;
+      pat.m_CrammedLeft = x;
+      pat.m_CrammedTop = y;
+      pat.m_CrammedWidth = p.w;
+      pat.m_CrammedHeight = p.h;
+      o.m_PatternArray.push_back(pat);
+      x += p.w + 2;
+      rowH = std::max(rowH, p.h + 2);
+    }
+    set.m_OriginImageArray.push_back(o);
+  }
+  pageRec.m_Count = static_cast<int32_t>(pics.size());
+  set.m_CrammedImageArray.push_back(pageRec);
+  std::filesystem::create_directories("uigis");
+  ASSERT_TRUE(PngWriteFile(u"uigis/ui_test_page.png", pageW, pageH, page.data()));
+  FILE* fp = std::fopen("uigis/ui_test.gis", "wb");
+  ASSERT_NE(fp, nullptr);
+  {
+    GxContentTextWriter w(fp);
+    w.WriteHeader(kGisMagicText, kGisVersion);
+    ASSERT_TRUE(GxNcWriteImageSetBody(w, set));
+  }
+  std::fclose(fp);
+}
+
+std::vector<Pic> TestPictures() {
+  std::vector<Pic> v;
+  auto states = [&](const std::string& base, int w, int h, bool toggle, bool frame = false) {
+    v.push_back({base + "_off.png", w, h, kOff, frame});
+    v.push_back({base + "_on.png", w, h, kOn, frame});
+    v.push_back({base + "_over.png", w, h, kOver, frame});
+    v.push_back({base + "_na.png", w, h, kNa, frame});
+    if (toggle) {
+      v.push_back({base + "_onover.png", w, h, kOnOver});
+      v.push_back({base + "_onna.png", w, h, kOnNa});
+    }
+  };
+  states("btn", 64, 24, false);
+  states("tgl", 32, 24, true);
+  states("knob", 12, 20, false);
+  v.push_back({"knob_back.png", 120, 20, kBack});
+  v.push_back({"knob_backna.png", 120, 20, kBackNa});
+  v.push_back({"bar_on.png", 120, 16, kOn, true});
+  v.push_back({"bar_mid.png", 120, 16, kMid});
+  v.push_back({"bar_back.png", 120, 16, kBack});
+  for (const char* part : {"_down", "_up", "_clear"}) states(std::string("spin") + part, 16, 20, false);
+  v.push_back({"spin_back.png", 120, 24, kBack});
+  v.push_back({"spin_backna.png", 120, 24, kBackNa});
+  v.push_back({"menu_head.png", 100, 16, kHead});
+  v.push_back({"menu_body.png", 100, 16, kBody});
+  v.push_back({"menu_foot.png", 100, 16, kHead});
+  v.push_back({"panel.png", 80, 40, kPanel});
+  v.push_back({"anime.png", 32, 32, 0, false, 3});
+  v.push_back({"tip.png", 64, 64, kTip});
+  states("timer", 64, 24, false, true);  // frames: the fill shows through
+  v.push_back({"timer_back.png", 64, 24, kBack});
+  v.push_back({"timer_backna.png", 64, 24, kBackNa});
+  v.push_back({"timer_mid.png", 64, 24, kMid});
+  return v;
+}
+
+// Pixels in a box near a colour.
+int Near(const Picture& p, int x0, int y0, int x1, int y1, uint32_t rgb, int tol = 24) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min<int>(p.h, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min<int>(p.w, x1); ++x) {
+      const uint32_t v = p.at(x, y);
+      bool ok = true;
+      for (int s = 0; s < 24; s += 8)
+        ok = ok && std::abs(static_cast<int>((v >> s) & 0xFF) - static_cast<int>((rgb >> s) & 0xFF)) <= tol;
+      n += ok;
+    }
+  return n;
+}
+
+// Most of a box shows the colour.
+void ExpectMostly(const Picture& p, int x, int y, int w, int h, uint32_t rgb, const std::string& what) {
+  const int area = w * h;
+  EXPECT_GT(Near(p, x, y, x + w, y + h, rgb), area / 2) << what << std::hex << " wants " << rgb;
+}
+
+class RenderWidgets : public ::testing::Test, public Screen {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(StartDevice()); }
+
+  RenderWidgets() : cwd(dir.path()) {
+    WriteImageSet(TestPictures());
+    GxNcImageSetPool::Instance().Add(u"uigis/ui_test.gis");
+    fonts.m_pCache = &cache;
+    ui.SetTextFonts(&fonts);
+  }
+  ~RenderWidgets() override {
+    // the widgets go before the set they point into
+    root->KillChildren();
+    for (int i = 0; i < 4; ++i) tm.MaintenancePass();
+    GxNcImageSetPool::Instance().Release(u"uigis/ui_test.gis");
+    GxNcCrammedImageSetFactory::Instance().ReleaseAll();
+    cache.Release();
+  }
+
+  DBUIModuleRow Is(const char16_t* image, int w = 0, int h = 0, int cl = 0, int ct = 0, int font = 1) {
+    DBUIModuleRow m = Module(0, w, h, cl, ct);
+    m.m_ImageSetName = u"ui_test";
+    m.m_ImageName = image;
+    m.m_FontIndex = font;
+    return m;
+  }
+  Picture Draw() {
+    Step();
+    Fresh();
+    tm.DrawRenderLists();
+    return Read();
+  }
+
+  tess_test::TempDir dir;
+  tess_test::ScopedCwd cwd;
+  GxGlyphMapCache cache;
+  GxTextFonts fonts;
+};
+
+}  // namespace
+
+TEST_F(RenderWidgets, ButtonsInEveryState) {
+  // normal, hovered, pressed, disabled; the size comes from "_off"
+  GxTaskUIButtonIs* b[4];
+  for (int i = 0; i < 4; ++i) b[i] = Make<GxTaskUIButtonIs>(UITYPE_BUTTON_IS, u"btn", 10 + 80.0f * i, 10, Is(u"btn"));
+  GxTaskUIToggleButtonIs* t[6];
+  for (int i = 0; i < 6; ++i) {
+    t[i] = Make<GxTaskUIToggleButtonIs>(UITYPE_TOGGLE_BUTTON_IS, u"tgl", 10 + 48.0f * i, 50, Is(u"tgl"));
+    t[i]->SetValue(i % 2 == 1);
+  }
+  Step();
+  EXPECT_EQ(b[0]->GetWidth(), 64);
+  EXPECT_EQ(b[0]->GetHeight(), 24);
+  Down(80 + 20, 20);  // b1 pressed ...
+  Move(10 + 10, 20);  // ... and b0 hovered
+  b[3]->SetEnabled(false);
+  t[4]->SetEnabled(false);
+  t[5]->SetEnabled(false);
+  Picture p = Draw();
+  ExpectLikeGolden(p, 0, 0, 340, 84, TESS_UI_GOLDEN, "widgets_buttons.png");
+  ExpectMostly(p, 12, 12, 60, 20, kOver, "hovered button");
+  ExpectMostly(p, 92, 12, 60, 20, kOn, "pressed button");
+  ExpectMostly(p, 172, 12, 60, 20, kOff, "normal button");
+  ExpectMostly(p, 252, 12, 60, 20, kNa, "disabled button");
+  const uint32_t toggles[6] = {kOff, kOn, kOff, kOn, kNa, kOnNa};
+  for (int i = 0; i < 6; ++i) ExpectMostly(p, 12 + 48 * i, 52, 28, 20, toggles[i], "toggle " + std::to_string(i));
+  // hovered toggles: off-hover and on-hover
+  Move(10 + 48 * 2 + 5, 55);
+  p = Draw();
+  ExpectMostly(p, 12 + 96, 52, 28, 20, kOver, "toggle off, hovered");
+  Move(10 + 48 * 3 + 5, 55);
+  p = Draw();
+  ExpectMostly(p, 12 + 144, 52, 28, 20, kOnOver, "toggle on, hovered");
+}
+
+TEST_F(RenderWidgets, SlidersBarsTimersAndSpin) {
+  GxTaskUISliderIs* s[3];
+  for (int i = 0; i < 3; ++i) {
+    s[i] = Make<GxTaskUISliderIs>(UITYPE_HSLIDER_IS, u"hsld", 10, 10 + 30.0f * i, Is(u"knob"));
+    s[i]->SetValue(50);
+  }
+  s[2]->SetEnabled(false);
+  auto* bar = Make<GxTaskUIHBarIs>(UITYPE_HBAR_IS, u"bar", 150, 10, Is(u"bar"));
+  bar->SetMax(100);
+  bar->SetValue(25);
+  auto* timer = Make<GxTaskUITimerButtonIs>(UITYPE_TIMER_BUTTON_IS, u"timer", 150, 40, Is(u"timer"));
+  timer->SetMax(100);
+  timer->SetValue(50);
+  auto* spin = Make<GxTaskUISpinButtonIs>(UITYPE_SPIN_BUTTON_IS, u"spin", 150, 70, Is(u"spin"));
+  spin->SetMax(10);
+  Step();
+  Down(10 + 60, 45);  // drag slider 1 by its knob
+  Picture p = Draw();
+  ExpectLikeGolden(p, 0, 0, 300, 100, TESS_UI_GOLDEN, "widgets_sliders.png");
+  ExpectMostly(p, 12, 12, 40, 16, kBack, "slider track");
+  ExpectMostly(p, 66, 12, 6, 14, kOff, "slider knob at 50");
+  ExpectMostly(p, 66, 42, 6, 14, kOn, "dragged knob");
+  ExpectMostly(p, 12, 72, 40, 16, kBackNa, "disabled track");
+  ExpectMostly(p, 66, 72, 6, 14, kNa, "disabled knob");
+  ExpectMostly(p, 152, 12, 26, 12, kMid, "bar fill up to a quarter");
+  ExpectMostly(p, 182, 12, 80, 12, kBack, "bar back beyond it");
+  ExpectMostly(p, 152, 42, 28, 20, kMid, "timer fill up to half");
+  ExpectMostly(p, 152, 72, 12, 16, kNa, "spin down at its minimum");
+  EXPECT_GT(Near(p, 150 + 120 - 32, 70, 150 + 120 - 16, 94, kOff), 100) << "spin up";
+}
+
+TEST_F(RenderWidgets, PanelsMenusListsTipsAndText) {
+  auto* panel = Make<GxTaskUIPanelIs>(UITYPE_PANEL_IS, u"panel", 10, 10, Is(u"panel"));
+  auto* anime = Make<GxTaskUIAnimePanelIs>(UITYPE_ANIME_PANEL_IS, u"anime", 100, 10, Is(u"anime"));
+  anime->SetAnimeSpeed(0);
+  anime->SetPatternIndex(1);
+  auto* menu = Make<GxTaskUIMenuIs>(UITYPE_MENU_IS, u"menu", 150, 10, Is(u"menu"));
+  menu->AddRow({u"A"});
+  menu->AddRow({u"B"});
+  auto* tip = Make<GxTaskUITipHelpIs>(UITYPE_TIP_HELP_IS, u"tip_help", 0, 0, Is(u"tip"));
+  tip->ShowTip(nullptr, u"ヒント", 300, 0);
+  auto* text = Make<GxTaskUITextPanelIs>(UITYPE_TEXT_PANEL_IS, u"tp", 10, 60, Is(u"panel", 0, 0, 0, 0, 1));
+  text->SetText(u"文字");
+  Step();
+  Move(160, 35);  // over menu row 0
+  Picture p = Draw();
+  ExpectLikeGolden(p, 0, 0, 400, 110, TESS_UI_GOLDEN, "widgets_panels.png");
+  ExpectMostly(p, 12, 12, 76, 36, kPanel, "image panel");
+  ExpectMostly(p, 102, 12, 28, 28, kAnime[1], "animated panel at pattern 1");
+  ExpectMostly(p, 152, 12, 96, 12, kHead, "menu head");
+  EXPECT_GT(Near(p, 152, 44, 248, 56, kBody), 300) << "menu row 1";
+  EXPECT_GT(Ink(p, 300, 24, 300 + tip->GetWidth(), 24 + tip->GetHeight()), tip->GetWidth() * tip->GetHeight() / 2)
+      << "tool tip box";
+  EXPECT_GT(Ink(p, 12, 62, 88, 98, kPanel | 0xFF000000u), 10) << "text over the text panel";
+  (void)panel;
+}
