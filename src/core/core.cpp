@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "script/script_context.h"
 #include "task/seq_base.h"
+#include "task/seq_system.h"
 #include "task/shared_asset.h"
 #include "task/task_manage.h"
 #include "ui/ui_manage.h"
@@ -115,6 +116,7 @@ bool GxCore::Initialize(void* instance) {
   // 10. task manager and UI manager
   m_pTaskManage = std::make_unique<GxTaskManage>(this);
   m_pTaskManage->SetSharedAssetManage(m_pSharedAsset.get());
+  ApplyTaskSettings();
   m_pUIManage = std::make_unique<GxUIManage>(m_pTaskManage.get());
   m_pUIManage->SetImageSetFolder(m_pSystemConfig->GetFolder(kFolderUIImageSet));
 
@@ -209,7 +211,10 @@ void GxCore::GameInitialize() {
 
   // e. fonts
   m_pDevices->ReleaseFonts();
-  m_pDevices->CreateFonts();
+  GxFontSetup fonts;
+  for (int i = 0; i < GxSystemConfig::kFontCount; ++i) fonts.sizes[static_cast<size_t>(i)] = m_pSystemConfig->GetFontSize(i);
+  fonts.messageFont = m_pSystemConfig->GetMeswinTextBuiltinFontName();
+  m_pDevices->CreateFonts(fonts);
 
   // b, f. the script engine (program, main worker, default built-ins,
   // function binder), then the code file, compiled first when AutoCompile
@@ -254,10 +259,22 @@ void GxCore::GameInitialize() {
   // m. full screen
   if (m_pUserConfig->m_ScreenMode == 1 && !m_pDevices->ChangeScreenMode(2)) m_pUserConfig->m_ScreenMode = 0;
 
-  // n. the task tree: the root, the system sequence, then the modules' sequences
-  auto* root = new GxTaskFolder(m_pTaskManage.get(), nullptr);
-  new GxSeqBase(m_pTaskManage.get(), root, u"SeqSystem");
-  m_pTaskManage->SetSystemSequence(static_cast<GxSeqBase*>(m_pTaskManage->FindTask(u"SeqSystem")));
+  // n. the task tree: the root, the system sequence (found again by its
+  // name), then the screens and the modules' sequences
+  GxTaskManage* tm = m_pTaskManage.get();
+  auto* root = new GxTaskFolder(tm, nullptr);
+  new SeqSystem(tm, root);
+  auto* system = dynamic_cast<SeqSystem*>(tm->FindTask(u"SeqSystem"));
+  tm->SetSystemSequence(system);
+  if (system) {
+    // the quit dialog's "yes" posts a new close request, which the open dialog lets through
+    system->SetCloseRequester([this] {
+      GxWindowEvent e;
+      e.type = GxWindowEventType::Close;
+      m_pWindows->PostEvent(e);
+    });
+  }
+  // (the screens SeqBoot ... SeqDebug join here with the screens subsystem)
   RemainderCreateSequences(root);
   // o. work slot 0 goes to "SeqBoot"
   if (GxTaskBase* boot = m_pTaskManage->FindTask(u"SeqBoot")) m_pTaskManage->ChangeSequence(boot, 0, 0, 0);
@@ -271,6 +288,18 @@ void GxCore::GameInitialize() {
 
   // q. from now on small files stay in memory
   EnableFileCache(true);
+}
+
+void GxCore::ApplyTaskSettings() {
+  GxTaskSettings& t = m_pTaskManage->Settings();
+  t.m_ScreenWidth = kLogicalWidth;
+  t.m_ScreenHeight = kLogicalHeight;
+  t.m_ScreenClearColor = m_pSystemConfig->GetScreenClearColor();
+  t.m_TransitionTime = m_pSystemConfig->GetDefaultDuration(2);
+  t.m_ErrorPicture = m_pSystemConfig->GetFileCGError();
+  for (size_t i = 0; i < t.m_SystemSounds.size(); ++i) t.m_SystemSounds[i] = m_pSystemConfig->GetSystemSound(static_cast<int>(i));
+  t.m_DebugConsole = m_pSystemConfig->IsDebugConsole();
+  t.m_SkipSlightError = m_pSystemConfig->IsSkipSlightError();
 }
 
 void GxCore::RequestQuit() {
@@ -321,7 +350,9 @@ void GxCore::HandleWindowEvent(const GxWindowEvent& e) {
       break;
     }
     case GxWindowEventType::Paint:
-      break;  // nothing is drawn outside the frame
+      // nothing is drawn outside the frame; the next one is drawn whole
+      if (tm) tm->RequestRedraw();
+      break;
     case GxWindowEventType::Close:
       if (!tm || tm->OnClose() == 0) RequestQuit();
       break;
@@ -336,6 +367,7 @@ void GxCore::HandleWindowEvent(const GxWindowEvent& e) {
         m_ClientWidth = e.clientWidth;
         m_ClientHeight = e.clientHeight;
         m_pDevices->ClientResized(e.clientWidth, e.clientHeight);
+        if (tm) tm->RequestRedraw();
       }
       break;
     case GxWindowEventType::KeyDown:
@@ -430,9 +462,14 @@ void GxCore::RunFrame() {
     m_pTaskManage->PostUpdateTasks(i, d);
     if (m_pTaskManage->IsSwitchPendingOrEndRequested() || m_pTaskManage->IsStopStepping()) break;
   }
-  m_pDevices->BeginDraw();
-  m_pTaskManage->DrawRenderLists();
-  m_pDevices->Present();
+  // a frame in which nothing on screen changed is neither drawn nor presented
+  if (m_pTaskManage->NeedsDraw() || m_pDevices->NeedsRedraw()) {
+    m_pDevices->BeginDraw();
+    m_pTaskManage->DrawRenderLists();
+    m_pDevices->Present();
+  } else {
+    m_pDevices->PresentUnchanged();
+  }
 }
 
 void GxCore::GameTerminate() {
@@ -518,8 +555,8 @@ int GxCore::RemainderOnAfterLoadGame() {
     int code = m->OnAfterLoadGame();
     if (code != 0) return code;
   }
-  // the sequence to restore comes from the user data, which arrives with
-  // the save system; with no name there is nothing to switch to
-  LogError(u"名前のないタスクは遷移先のシーケンスに指定できません\n");
+  // back to the sequence the game was saved in, with switch parameters 0
+  // and 2; an empty or unknown name is logged and nothing switches
+  if (m_pTaskManage) m_pTaskManage->ChangeSequenceByName(m_SavedSequenceName, 0, 2);
   return 0;
 }

@@ -94,6 +94,10 @@ class GxCore {
   void RemainderOnNewGame();
   void RemainderOnBeforeLoadGame();
   int RemainderOnAfterLoadGame();  // first non-zero code, else 0 and the saved sequence is restored
+  // The name of the sequence a saved game was written in (the save system
+  // sets it from the user data it read); RemainderOnAfterLoadGame switches
+  // work slot 0 to it.
+  void SetSavedSequenceName(const GxString& name) { m_SavedSequenceName = name; }
   void RemainderOnConfigToScreen(GxConfigScreen* screen);
   void RemainderOnConfigFromScreen(GxConfigScreen* screen);
   void RemainderOnConfigDefault();
@@ -119,6 +123,7 @@ class GxCore {
   bool ChooseSaveFolder(const GxString& cwd);
   void GameInitialize();
   void GameTerminate();
+  void ApplyTaskSettings();
   bool CreateMainWindow();
   void RunFrame();
 
@@ -143,6 +148,7 @@ class GxCore {
   std::array<GxCoreRemainder*, 3> m_Remainders{};
   GxString m_Title = u"Tessaloom";
   GxString m_SaveFolder;
+  GxString m_SavedSequenceName;
   int m_PassCounter = 0;
   int64_t m_FramesRun = 0;
   int m_ClientWidth = kLogicalWidth;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Copies the demo game, compiles its scripts (warnings are errors), runs the
 # scenario's logic, then boots the engine headless for 120 fixed frames and
-# checks the run: exit status 0, a fresh device.log, and no second instance
-# accepted while the first one runs.
+# checks the run: exit status 0, a fresh device.log, no error but the
+# missing boot sequence, and no second instance accepted while the first one
+# runs.
 set -euo pipefail
 engine="$1" qorc="$2" qorrun="$3" demo="$4"
 work="$(mktemp -d)"
@@ -20,6 +21,13 @@ mkdir -p "$HOME"
 head -c 8 "$work/shot.png" | grep -q PNG
 test -s "$work/save/device.log"
 test -s "$work/save/userconf.dat"
+# a clean start logs one error only: the boot sequence the screens will bring
+errors="$(iconv -f UTF-16 -t UTF-8 "$work/save/error.log")"
+if [ "$errors" != "遷移先のシーケンスが見つかりません(SeqBoot)" ]; then
+  echo "unexpected errors on a clean start:" >&2
+  echo "$errors" >&2
+  exit 1
+fi
 
 # a second start while the first runs is refused and writes nothing
 "$engine" --game "$work/game" --headless --save-dir "$work/save1" &
