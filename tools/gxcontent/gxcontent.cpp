@@ -9,6 +9,8 @@
 #include "content/content_copy.h"
 #include "core/config.h"
 #include "base/log.h"
+#include "motion/image_set.h"
+#include "motion/nc_project.h"
 
 namespace {
 
@@ -20,7 +22,8 @@ const char kUsage[] =
     "  convert --to text|binary|compressed IN OUT convert IN into the given form\n"
     "  check FILE...                              read every value, report problems\n"
     "\n"
-    "Known kinds (user configuration \"CD\") are read and written through the\n"
+    "Known kinds (user configuration \"CD\", motion projects \"NCPROJ\", image\n"
+    "sets \"GIMGSET\") are read and written through the\n"
     "engine's own loaders, so their value names survive the binary forms;\n"
     "other files are converted value by value (names are empty after a\n"
     "binary form). Diagnostics are file:line:col: error: message.\n"
@@ -80,8 +83,23 @@ bool TranscodeUserConfig(GxContentReaderBase& r, GxContentWriterBase& w) {
   return config.WriteFields(w);
 }
 
+bool TranscodeProject(GxContentReaderBase& r, GxContentWriterBase& w) {
+  GxNcProject project;
+  std::vector<GxString> imageSets;
+  const bool read = GxNcReadProjectBody(r, project, imageSets);
+  return GxNcWriteProjectBody(w, project, imageSets) && read;
+}
+
+bool TranscodeImageSet(GxContentReaderBase& r, GxContentWriterBase& w) {
+  GxNcCrammedImageSet set;
+  const bool read = GxNcReadImageSetBody(r, set);
+  return GxNcWriteImageSetBody(w, set) && read;
+}
+
 const Kind kKinds[] = {
-    {"CD", TranscodeUserConfig},  // userconf.dat
+    {"CD", TranscodeUserConfig},       // userconf.dat
+    {"NCPROJ", TranscodeProject},      // motion projects (.gnc)
+    {"GIMGSET", TranscodeImageSet},    // image sets (.gis)
 };
 
 const Kind* FindKind(const std::string& magic) {
