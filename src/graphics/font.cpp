@@ -8,6 +8,8 @@
 #include "base/log.h"
 #include "content/file.h"
 #include "graphics/draw2d.h"
+#include "graphics/draw_internal.h"
+#include "graphics/graphics.h"
 #include "platform/freetype/glyph_raster.h"
 
 // ---- bitmap fonts -------------------------------------------------------------------------
@@ -405,7 +407,7 @@ void GxGDIFontMap::Release() {
     }
   }
   m_Pages.clear();
-  m_Map.clear();
+  for (auto& block : m_Map) block.reset();
   m_Current = -1;
   m_GlyphCount = 0;
 }
@@ -413,6 +415,13 @@ void GxGDIFontMap::Release() {
 void GxGDIFontMap::SetPrivateImage(GxTexture* texture, uint32_t columns) {
   m_pPrivateImage = texture;
   m_PrivateColumns = columns;
+}
+
+const GxGlyphRecord* GxGDIFontMap::FindRecord(char16_t code) const {
+  const auto& block = m_Map[code >> 8];
+  if (!block) return nullptr;
+  const GxGlyphRecord& r = (*block)[code & 0xFF];
+  return r.kind != 0 ? &r : nullptr;  // stored records are rendered glyphs (kind 1)
 }
 
 GxGlyphRecord GxGDIFontMap::GetGlyph(char16_t code) {
@@ -432,8 +441,7 @@ GxGlyphRecord GxGDIFontMap::GetGlyph(char16_t code) {
     rec.bottom = m_pPrivateImage->ToV(static_cast<float>(rec.y + rec.height));
     return rec;
   }
-  auto it = m_Map.find(code);
-  if (it != m_Map.end()) return it->second;
+  if (const GxGlyphRecord* known = FindRecord(code)) return *known;
 
   const int32_t size = std::min(m_Size, 64);
   GxGlyphFont* font = CachedFont(m_FaceName, size);
@@ -489,24 +497,52 @@ GxGlyphRecord GxGDIFontMap::GetGlyph(char16_t code) {
   rec.right = tex->ToU(static_cast<float>(cell.right));
   rec.bottom = tex->ToV(static_cast<float>(cell.bottom));
   rec.penX = pad;
-  m_Map[code] = rec;
+  auto& block = m_Map[code >> 8];
+  if (!block) block = std::make_unique<std::array<GxGlyphRecord, 256>>();
+  (*block)[code & 0xFF] = rec;
   return rec;
 }
+
+namespace {
+
+// The glyph's quad with the pen at (x, y): its cell from pen x - penX, with
+// the sprite's half-pixel offset; false when it lies wholly outside the
+// viewport. (The same corners and texture coordinates as DrawSprite without
+// rotation, built directly: a message draws six of these a letter.)
+bool GlyphQuad(const GxGlyphRecord& g, float x, float y, const GxGfxVec2& scale, GxColor color, GxVertex2D v[4]) {
+  const float x0 = x - scale.x * static_cast<float>(g.penX) - 0.5f, y0 = y - 0.5f;
+  const float x1 = x0 + scale.x * static_cast<float>(g.width), y1 = y0 + scale.y * static_cast<float>(g.height);
+  const GxGfxVec2 corners[4] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+  if (GxDraw2D::IsCulled(corners)) return false;
+  v[0] = GxVertex2D{x0, y0, 0.0f, 1.0f, color, 0, g.left, g.top};
+  v[1] = GxVertex2D{x0, y1, 0.0f, 1.0f, color, 0, g.left, g.bottom};
+  v[2] = GxVertex2D{x1, y1, 0.0f, 1.0f, color, 0, g.right, g.bottom};
+  v[3] = GxVertex2D{x1, y0, 0.0f, 1.0f, color, 0, g.right, g.top};
+  return true;
+}
+
+}  // namespace
 
 void GxGDIFontMap::DrawGlyph(const GxGlyphRecord& g, float x, float y, const GxGfxVec2& scale, GxColor color,
                              int blendMode) {
   if (!g.m_pTexture) return;
-  const GxGfxFRect src{static_cast<float>(g.x), static_cast<float>(g.y), static_cast<float>(g.x + g.width),
-                       static_cast<float>(g.y + g.height)};
-  GxDraw2D::DrawSprite(g.m_pTexture, x - scale.x * static_cast<float>(g.penX), y, src, scale, GxGfxVec3{},
-                       GxGfxVec2{}, GxGfxVec2{}, color, 0, blendMode);
+  GxVertex2D v[4];
+  if (!GlyphQuad(g, x, y, scale, color, v)) return;
+  GxGraphics::SetBlendMode(0, blendMode);
+  GxQueueFans(g.m_pTexture, v, 1);
 }
 
 void GxGDIFontMap::DrawGlyphOutline(const GxGlyphRecord& g, float x, float y, const GxGfxVec2& scale, GxColor color,
                                     int blendMode, float t) {
   if (!g.m_pTexture) return;
   static const float kOffsets[4][2] = {{-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
-  for (const auto& o : kOffsets) DrawGlyph(g, x + o[0] * t, y + o[1] * t, scale, color, blendMode);
+  GxVertex2D v[16];
+  size_t n = 0;
+  for (const auto& o : kOffsets)
+    if (GlyphQuad(g, x + o[0] * t, y + o[1] * t, scale, color, v + 4 * n)) ++n;
+  if (n == 0) return;
+  GxGraphics::SetBlendMode(0, blendMode);
+  GxQueueFans(g.m_pTexture, v, n);
 }
 
 // ---- GxGlyphMapCache ----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // GxTextureTextEx: strings rendered straight into a texture).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -116,7 +117,10 @@ class GxGDIFontMap {
  private:
   int32_t m_Size = 0;
   GxString m_FaceName;
-  std::map<char16_t, GxGlyphRecord> m_Map;
+  // character -> glyph record, as 256 blocks of 256 made when first used:
+  // a message looks up every letter every frame
+  std::array<std::unique_ptr<std::array<GxGlyphRecord, 256>>, 256> m_Map;
+  const GxGlyphRecord* FindRecord(char16_t code) const;
   std::vector<GxGDIFontMapTextureParam> m_Pages;
   int32_t m_Current = -1;
   uint32_t m_GlyphCount = 0;

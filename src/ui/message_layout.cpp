@@ -502,7 +502,11 @@ bool GxMessageLayout::Load(GxContentReaderBase& r) {
   m_TextFontSize = std::clamp<int32_t>(m_TextFontSize, 0, 4096);
   m_RubyFontSize = std::clamp<int32_t>(m_RubyFontSize, 0, 4096);
   RebuildRubyBases();
-  return r.GetErrorCount() == before;
+  if (r.GetErrorCount() == before) return true;
+  // a broken save leaves an empty message rather than letters that belong
+  // to no position of the text
+  ClearMessage();
+  return false;
 }
 
 // ---- the text window ----------------------------------------------------------------------

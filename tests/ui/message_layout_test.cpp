@@ -525,7 +525,8 @@ TEST(MessageLayout, BrokenSavesAreRefusedWithoutHarm) {
   for (size_t cut : {bytes.size() / 4, bytes.size() / 2, bytes.size() - 3}) {
     GxMessageLayout b;
     EXPECT_FALSE(LoadFromBytes(b, bytes.substr(0, cut), 'B')) << cut;
-    EXPECT_LE(b.GetProcessPos(), b.GetTextLength());
+    EXPECT_EQ(b.GetTextLength(), 0);  // an empty message, not half of one
+    EXPECT_EQ(b.GetShownCount(), 0);
     b.Update(1000000);  // still usable
     b.Advance();
   }
