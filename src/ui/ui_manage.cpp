@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "content/db_table.h"
+#include "graphics/font_table.h"
 #include "input/input_state.h"
 #include "task/seq_base.h"
 #include "ui/ui_base.h"
+#include "ui/message_render.h"
 #include "ui/ui_lists.h"
 
 GxUIManage* GxUIManage::s_pCurrent = nullptr;
@@ -64,8 +66,22 @@ void GxUIManage::SetBitmapFont(int slot, GxFontData* font) {
 }
 
 GxFontData* GxUIManage::GetBitmapFont(int slot) const {
-  return (slot >= 0 && slot < static_cast<int>(m_BitmapFonts.size())) ? m_BitmapFonts[static_cast<size_t>(slot)]
-                                                                       : nullptr;
+  GxFontData* f = (slot >= 0 && slot < static_cast<int>(m_BitmapFonts.size())) ? m_BitmapFonts[static_cast<size_t>(slot)]
+                                                                              : nullptr;
+  return f ? f : GxFontTable::GetFontData(slot);
+}
+
+const GxTextFonts* GxUIManage::GetTextFonts() const {
+  if (m_pTextFonts) return m_pTextFonts;
+  // the engine's font table, as the core filled it at start-up
+  if (!m_pTableFonts) m_pTableFonts = std::make_unique<GxTextFonts>();
+  bool any = false;
+  for (int i = 0; i < static_cast<int>(m_pTableFonts->m_Maps.size()); ++i) {
+    m_pTableFonts->m_Maps[static_cast<size_t>(i)] = GxFontTable::GetFontMap(i);
+    any = any || m_pTableFonts->m_Maps[static_cast<size_t>(i)];
+  }
+  m_pTableFonts->m_pMessageFont = GxFontTable::GetMessageFont();
+  return any ? m_pTableFonts.get() : nullptr;
 }
 
 void GxUIManage::SetTables(const DBUIModule* modules, const DBUILayout* layouts) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <set>
 
@@ -88,10 +89,12 @@ class GxUIManage {
   // Fonts, colours and text speed of the text widgets (null: defaults).
   void SetTextSettings(const GxTextSettings* settings) { m_pTextSettings = settings; }
   const GxTextSettings* GetTextSettings() const { return m_pTextSettings; }
-  // Glyph maps of the font indices (null: text widgets draw no text).
+  // Glyph maps of the font indices; without a set given here, the engine's
+  // font table (null when that has none either: no text is drawn).
   void SetTextFonts(const GxTextFonts* fonts) { m_pTextFonts = fonts; }
-  const GxTextFonts* GetTextFonts() const { return m_pTextFonts; }
-  // Bitmap fonts by slot (slot 0 "FONT16SYS": text-log icons, spin values).
+  const GxTextFonts* GetTextFonts() const;
+  // Bitmap fonts by slot (slot 0 "FONT16SYS": text-log icons, spin values);
+  // a slot not set here is the font table's.
   void SetBitmapFont(int slot, GxFontData* font);
   GxFontData* GetBitmapFont(int slot) const;
   // The UI image-set folder of the configuration ("uigis/").
@@ -162,6 +165,7 @@ class GxUIManage {
 
   const GxTextSettings* m_pTextSettings = nullptr;
   const GxTextFonts* m_pTextFonts = nullptr;
+  mutable std::unique_ptr<GxTextFonts> m_pTableFonts;
   std::array<GxFontData*, 8> m_BitmapFonts{};
   GxString m_ImageSetFolder = u"uigis/";
   const DBUIModule* m_pModules = nullptr;
