@@ -1,12 +1,14 @@
 // The widget family on the real device (SDL offscreen, llvmpipe), drawn
-// through the task manager's render lists from a small image set written
-// with the image-set library. Each row shows one class in each of its
+// through the task manager's render lists from a small image set made by
+// gisbuild from pictures the test paints. Each row shows one class in each of its
 // states; the row is compared with a golden picture and every state's box
 // is checked for the colour of the picture that state must show, so a
 // missing widget or a wrong state fails even within the golden tolerance.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "content/content.h"
@@ -41,61 +43,38 @@ struct Pic {
   int patterns = 1;
 };
 
-// The set "uigis/ui_test.gis" with one page, written by the library's writer.
+// The pictures as PNG files, packed into "uigis/ui_test.gis" by the
+// image-set tool, as a game's interface pictures are.
 void WriteImageSet(const std::vector<Pic>& pics) {
-  const int pageW = 512, pageH = 512;
-  std::vector<uint32_t> page(static_cast<size_t>(pageW) * pageH, 0);
-  GxNcCrammedImageSet set;
-  GxNcCrammedImage pageRec;
-  pageRec.m_FileName = u"ui_test_page.png";
-  pageRec.m_ImageWidth = pageW;
-  pageRec.m_ImageHeight = pageH;
-  int x = 0, y = 0, rowH = 0;
+  std::filesystem::create_directories("pics");
+  std::filesystem::create_directories("uigis");
   for (const Pic& p : pics) {
-    GxNcOriginImage o;
-    o.m_FileName = GxUtf8ToUtf16(p.name);
-    o.m_ImageWidth = p.w;
-    o.m_ImageHeight = p.h;
+    const int w = p.w * p.patterns;
+    std::vector<uint32_t> px(static_cast<size_t>(w) * p.h, 0);
     for (int k = 0; k < p.patterns; ++k) {
-      if (x + p.w > pageW) {
-        x = 0;
-        y += rowH;
-        rowH = 0;
-      }
       const uint32_t c = p.patterns > 1 ? kAnime[k % 3] : p.color;
       const uint32_t edge = ((c >> 1) & 0x7F7F7F) | 0xFF000000u;
       for (int j = 0; j < p.h; ++j)
         for (int i = 0; i < p.w; ++i) {
           const bool border = i < 2 || j < 2 || i >= p.w - 2 || j >= p.h - 2;
           if (p.frameOnly && !border) continue;
-          page[static_cast<size_t>(y + j) * pageW + x + i] = border ? edge : c;
+          px[static_cast<size_t>(j) * w + k * p.w + i] = border ? edge : c;
         }
-      GxNcPattern pat;
-      pat.m_Width = p.w;
-      pat.m_Height = p.h;
-      pat.m_CrammedImageIndex = 0;
-      pat.m_CrammedLeft = x;
-      pat.m_CrammedTop = y;
-      pat.m_CrammedWidth = p.w;
-      pat.m_CrammedHeight = p.h;
-      o.m_PatternArray.push_back(pat);
-      x += p.w + 2;
-      rowH = std::max(rowH, p.h + 2);
     }
-    set.m_OriginImageArray.push_back(o);
+    ASSERT_TRUE(PngWriteFile(GxUtf8ToUtf16("pics/" + p.name), static_cast<uint32_t>(w), static_cast<uint32_t>(p.h),
+                             px.data()));
+    if (p.patterns > 1) {
+      const std::string cut = "pics/" + p.name.substr(0, p.name.size() - 4) + ".cut";
+      FILE* f = std::fopen(cut.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fprintf(f, "grid %d 1\n", p.patterns);
+      std::fclose(f);
+    }
   }
-  pageRec.m_Count = static_cast<int32_t>(pics.size());
-  set.m_CrammedImageArray.push_back(pageRec);
-  std::filesystem::create_directories("uigis");
-  ASSERT_TRUE(PngWriteFile(u"uigis/ui_test_page.png", pageW, pageH, page.data()));
-  FILE* fp = std::fopen("uigis/ui_test.gis", "wb");
-  ASSERT_NE(fp, nullptr);
-  {
-    GxContentTextWriter w(fp);
-    w.WriteHeader(kGisMagicText, kGisVersion);
-    ASSERT_TRUE(GxNcWriteImageSetBody(w, set));
-  }
-  std::fclose(fp);
+#ifdef TESS_GISBUILD
+  const std::string cmd = std::string(TESS_GISBUILD) + " --quiet --text pics uigis/ui_test.gis";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+#endif
 }
 
 std::vector<Pic> TestPictures() {
@@ -157,9 +136,16 @@ void ExpectMostly(const Picture& p, int x, int y, int w, int h, uint32_t rgb, co
 class RenderWidgets : public ::testing::Test, public Screen {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(StartDevice()); }
+  void SetUp() override {
+#ifndef TESS_GISBUILD
+    GTEST_SKIP() << "the image-set tool is not part of this build";
+#endif
+  }
 
   RenderWidgets() : cwd(dir.path()) {
+#ifdef TESS_GISBUILD
     WriteImageSet(TestPictures());
+#endif
     GxNcImageSetPool::Instance().Add(u"uigis/ui_test.gis");
     fonts.m_pCache = &cache;
     ui.SetTextFonts(&fonts);
