@@ -666,3 +666,10 @@ GxTaskUIBase* GxFindWidget(const GxTaskBase* root, GxStringView localName, int32
   }
   return nullptr;
 }
+
+bool GxUIPressBack(const GxTaskBase* root) {
+  GxTaskUIBase* back = GxFindWidget(root, u"btn_back");
+  if (!back || !back->CanOperate(0)) return false;
+  back->ReportEventCode(UIEVENT_PRESS);
+  return true;
+}

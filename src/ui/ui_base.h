@@ -364,3 +364,6 @@ class GxTaskUIBase : public GxTaskActor {
 // Finds a widget below `root` by its local name and index (depth first, in
 // tree order); null when none.
 GxTaskUIBase* GxFindWidget(const GxTaskBase* root, GxStringView localName, int32_t index = 0);
+// A right click (or the cancel key) on a screen with a "btn_back": a click
+// on that button when the gate allows it. True when it was clicked.
+bool GxUIPressBack(const GxTaskBase* root);

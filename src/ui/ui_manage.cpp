@@ -237,12 +237,7 @@ int GxUIManage::Navigate(GxSeqBase* seq, GxTaskUIBase*, const GxKeyActionState& 
   if (n.m_Cancel >= 0 && state.IsTriggered(n.m_Cancel)) {
     if (focus && focus->OnNavigate(GxUINavCommand::Cancel)) return 1;
     // the same as a right click on a screen with a back button
-    GxTaskUIBase* back = GxFindWidget(seq, u"btn_back");
-    if (back && back->CanOperate(0)) {
-      back->ReportEventCode(UIEVENT_PRESS);
-      return 1;
-    }
-    return 0;
+    return GxUIPressBack(seq) ? 1 : 0;
   }
   struct Dir {
     int32_t action;

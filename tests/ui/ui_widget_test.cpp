@@ -635,12 +635,18 @@ TEST_F(Widgets, KeyNavigationRespectsDialogsSlidersHoldsAndTheBackButton) {
   Key(kDown);
   EXPECT_EQ(ui.GetFocus(), yes);
   EXPECT_EQ(Key(kCancel), 0);  // the back button is outside the dialog
-  (void)back;
+  EXPECT_FALSE(GxUIPressBack(seq));  // and so is a right click's
+  ui.LowerModalLevel();
+  EXPECT_TRUE(GxUIPressBack(seq));
+  back->Hide();
+  EXPECT_FALSE(GxUIPressBack(seq));
+  dialog->SetModalPriority(ui.RaiseModalLevel());
   // a screen that handles its keys itself
   ui.SetNavigationEnabled(seq, false);
   Step();
   EXPECT_EQ(Key(kDown), 0);
   EXPECT_EQ(ui.GetFocus(), yes);
+  EXPECT_EQ(Handled(), (Events{"7:btn_yes", "8:btn_yes", "7:btn_no", "8:btn_no", "7:btn_yes", "1:btn_back"}));
 }
 
 // --- saving ------------------------------------------------------------------------------------------------------------
