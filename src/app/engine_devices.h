@@ -1,5 +1,5 @@
 // The engine's real devices behind the core: input on SDL2, both sound
-// engines, and (as they arrive) graphics and movies.
+// engines, graphics and movies.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,9 @@ struct GxEngineDeviceOptions {
   bool audioOnClock = false;
   // PNG of the last frame presented, written at exit (--screenshot).
   GxString screenshotPath;
+  // Movies show exactly the picture due at each frame (--fixed-step), so
+  // screenshots are reproducible.
+  bool deterministicMovies = false;
 };
 
 class GxEngineDevices : public GxCoreDevices {
@@ -57,6 +60,10 @@ class GxEngineDevices : public GxCoreDevices {
   void ServiceAudio() override;
   void StopDirectSound() override;
   void StopXAudio2() override;
+
+  bool StartMovie() override;
+  void ServiceMovie(int64_t frameDeltaUs) override;
+  void StopMovie() override;
 
  private:
   GxEngineDeviceOptions m_Options;

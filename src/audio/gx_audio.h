@@ -14,6 +14,7 @@
 #include "thread/thread.h"
 
 class GxAudio;
+struct GxAudioStreamOut;
 
 class GxAudioBufferStream : public GxPlayBuffer {
  public:
@@ -144,6 +145,8 @@ class GxAudio : public GxSoundEngineBase {
   std::unique_ptr<GxPlayerCore> NewStreamPlayer() override;
   std::unique_ptr<GxPlayerCore> NewStaticPlayer() override;
   void RenderOutput(int16_t* out, uint32_t frames) override;
+  bool AttachStreamVoice(GxSoundStreamVoice* voice) override;
+  void DetachStreamVoice(GxSoundStreamVoice* voice) override;
 
  private:
   bool OpenLoopback();
@@ -156,6 +159,7 @@ class GxAudio : public GxSoundEngineBase {
   std::vector<float> m_Render;
   std::mutex m_StreamsLock;
   std::vector<GxAudioBufferStream*> m_StreamList;
+  std::vector<std::unique_ptr<GxAudioStreamOut>> m_VoiceOuts;  // under m_StreamsLock
   std::thread m_Pump;
   std::atomic<bool> m_PumpRun{false};
 };

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Copies the demo game, compiles its scripts (warnings are errors), runs the
-# scenario's logic, then boots the engine headless for 120 fixed frames and
-# checks the run: exit status 0, a fresh device.log, no error but the
-# missing boot sequence, and no second instance accepted while the first one
-# runs.
+# Copies the demo game (its assets already built), compiles its scripts
+# (warnings are errors, so every picture, sound and voice they name must
+# exist), runs the scenario's logic (the adventure commands, which qorrun
+# cannot execute, are only traced), then boots the engine headless for 120
+# fixed frames and checks the run: exit status 0, a fresh device.log, no
+# error but the missing boot sequence, and no second instance accepted while
+# the first one runs.
 set -euo pipefail
 engine="$1" qorc="$2" qorrun="$3" demo="$4"
 work="$(mktemp -d)"
@@ -12,8 +14,8 @@ cp -r "$demo" "$work/game"
 rm -rf "$work/game/bincode"
 
 "$qorc" -Werror --game "$work/game" "$work/game/scripts" -o "$work/game/bincode/qorcode.mwb"
-"$qorrun" "$work/game/bincode/qorcode.mwb" > "$work/run.txt"
-grep -q "語り「ここから物語が始まる。」" "$work/run.txt"
+"$qorrun" --trace-calls "$work/game/bincode/qorcode.mwb" > "$work/run.txt"
+grep -q "栞「……あ。瀬川くん、おはよう」" "$work/run.txt"
 
 export HOME="$work/home"
 mkdir -p "$HOME"
@@ -21,6 +23,7 @@ mkdir -p "$HOME"
 head -c 8 "$work/shot.png" | grep -q PNG
 test -s "$work/save/device.log"
 test -s "$work/save/userconf.dat"
+
 # a clean start logs one error only: the boot sequence the screens will bring
 errors="$(iconv -f UTF-16 -t UTF-8 "$work/save/error.log")"
 if [ "$errors" != "遷移先のシーケンスが見つかりません(SeqBoot)" ]; then
