@@ -225,6 +225,7 @@ void GxCore::GameInitialize() {
   // g. the table files; then the key bindings and the system-voice switches
   m_pTables = std::make_unique<GxDBTables>();
   m_pTables->LoadAll();
+  m_pTaskManage->SetTables(m_pTables.get());
   m_pUIManage->SetTables(&m_pTables->uiModule, &m_pTables->uiLayout);
   m_pUIManage->SetNavActionsFromKeyMap(m_pTables->keyMap);
   m_pUserConfig->BuildKeyBindings(m_pTables->keyMap);
@@ -502,6 +503,7 @@ void GxCore::Exit() {
   m_pDevices->SetUserConfig(nullptr);
   m_pSystemConfig.reset();
   m_pUserConfig.reset();
+  if (m_pTaskManage) m_pTaskManage->SetTables(nullptr);
   m_pTables.reset();
   // 9. motion projects and image sets join with their subsystem.
   // 10. shared-asset manager

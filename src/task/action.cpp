@@ -22,7 +22,8 @@ float GxActionCurve(uint32_t mode, float t) {
 
 float GxActionParam::GetLinearProgress() const {
   if (m_TimeTotal <= 0) return 1.0f;
-  const float t = static_cast<float>(m_TimeTotal - m_TimeLeft) / static_cast<float>(m_TimeTotal);
+  const float t = static_cast<float>(static_cast<double>(static_cast<int64_t>(m_TimeTotal) - m_TimeLeft) /
+                                     static_cast<double>(m_TimeTotal));
   return std::clamp(t, 0.0f, 1.0f);
 }
 

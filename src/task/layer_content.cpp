@@ -35,7 +35,8 @@ void GxRegisterLayerContentKind(int32_t type, GxLayerContentKindMaker maker) {
 std::unique_ptr<GxLayerContentKind> GxMakeLayerContentKind(int32_t type) {
   GxMutexScopedLock l(gKindMutex);
   auto it = Kinds().find(type);
-  return it == Kinds().end() ? nullptr : it->second();
+  if (it != Kinds().end()) return it->second();
+  return type == LAYERCONTENT_MOVIE ? GxMakeMovieContentKind() : nullptr;
 }
 
 GxMatrix GxLayerWorldMatrix(const GxLayerDrawParam& p) {

@@ -65,6 +65,9 @@ class GxLayerContentKind {
   virtual int32_t GetHeight() const { return 0; }
   // Movies: playing, start or stop, the current time in seconds.
   virtual bool IsPlaying() const { return false; }
+  // It played and stopped by itself (its end): what a self-disappearing
+  // movie waits for.
+  virtual bool HasEnded() const { return !IsPlaying(); }
   virtual void Play(bool start) {}
   virtual void Stop() {}
   virtual double GetTime() const { return 0; }
@@ -76,7 +79,11 @@ using GxLayerContentKindMaker = std::function<std::unique_ptr<GxLayerContentKind
 // Makes `contentType` available to every layer (at start-up, by the code
 // that links the subsystem in); a null maker removes it.
 void GxRegisterLayerContentKind(int32_t contentType, GxLayerContentKindMaker maker);
+// The kind of a content type: the registered one, else the engine's own
+// (movies, from src/movie); null when there is none.
 std::unique_ptr<GxLayerContentKind> GxMakeLayerContentKind(int32_t contentType);
+// The engine's movie kind.
+std::unique_ptr<GxLayerContentKind> GxMakeMovieContentKind();
 
 class GxSubLayerContent {
  public:

@@ -1,10 +1,13 @@
 #include "task/seq_base.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "base/context.h"
 #include "base/log.h"
 #include "content/content.h"
+#include "content/db_table.h"
 #include "graphics/draw2d.h"
 #include "graphics/global_targets.h"
 #include "graphics/graphics.h"
@@ -86,6 +89,32 @@ bool GxSeqBase::CanOperateUI(GxTaskActor* widget, uint32_t bits) {
   return ui.m_Counters[0] == 0;
 }
 
+namespace {
+GxSeqBase::WidgetFactory gWidgetFactory = nullptr;
+}
+
+void GxSeqBase::SetWidgetFactory(WidgetFactory factory) { gWidgetFactory = factory; }
+
+GxTaskActor* GxSeqBase::CreateUIByType(GxTaskFolder* parent, const DBUIModuleRow& module, const GxString& name,
+                                       int32_t index) {
+  return gWidgetFactory ? gWidgetFactory(*this, parent, module, name, index) : nullptr;
+}
+
+GxTaskActor* GxSeqBase::CreateUIByModule(GxTaskFolder* parent, const DBUILayoutRow& layout, const GxString& name,
+                                         int32_t index) {
+  const GxDBTables* tables = GetManager() ? GetManager()->GetTables() : nullptr;
+  const DBUIModuleRow* module = nullptr;
+  if (tables) {
+    const int32_t id = tables->uiModule.FindID(layout.m_ModuleName, -1);
+    if (id >= 0) module = tables->uiModule.GetRow(id);
+  }
+  if (!module) {
+    LogError(u"UIモジュールデータ[%s]が見つかりません:%s\n", layout.m_ModuleName, GetName());
+    return nullptr;
+  }
+  return CreateUIByType(parent, *module, name, index);
+}
+
 bool GxSeqBase::CanRunScript() { return true; }
 bool GxSeqBase::IsPermission1() { return !GetManager() || GetManager()->UIState().m_Counters[1] == 0; }
 bool GxSeqBase::IsPermission2() { return !GetManager() || GetManager()->UIState().m_Counters[2] == 0; }
@@ -115,7 +144,8 @@ bool GxTransitParam::Load(GxContentReaderBase& r) {
 
 float GxTransitParam::GetProgress() const {
   if (!m_Transit || m_TransitTimeTotal <= 0) return 1.0f;
-  const float p = static_cast<float>(m_TransitTimeTotal - m_TransitTimeLeft) / static_cast<float>(m_TransitTimeTotal);
+  const float p = static_cast<float>(static_cast<double>(static_cast<int64_t>(m_TransitTimeTotal) - m_TransitTimeLeft) /
+                                     static_cast<double>(m_TransitTimeTotal));
   return std::clamp(p, 0.0f, 1.0f);
 }
 
@@ -163,7 +193,8 @@ bool GxSeqTransitBase::CancelTransit() {
 int GxSeqTransitBase::UpdateInactive(int step, int64_t delta) {
   if (m_TransitParam.m_Transit) {
     // catch-up steps carry no time and do not advance the fade
-    m_TransitParam.m_TransitTimeLeft -= static_cast<int32_t>(delta / 1000);
+    m_TransitParam.m_TransitTimeLeft = static_cast<int32_t>(
+        std::max<int64_t>(0, m_TransitParam.m_TransitTimeLeft) - std::min<int64_t>(delta / 1000, INT32_MAX));
     RequestRedraw();
     if (m_TransitParam.m_TransitTimeLeft > 0) return 0;
     m_TransitParam.m_TransitTimeLeft = 0;

@@ -11,6 +11,8 @@
 #include "task/task_folder.h"
 
 class GxTaskActor;
+struct DBUIModuleRow;
+struct DBUILayoutRow;
 
 // Sequence and transition constants.
 enum : int32_t {
@@ -56,6 +58,19 @@ class GxSeqBase : public GxTaskFolder {
   virtual bool IsPermission1();
   virtual bool IsPermission2();
   virtual bool IsPermission3();
+  // The widget factory: a widget of the module's UI type under `parent`.
+  // Widgets belong to the UI toolkit, which installs its factory with
+  // SetWidgetFactory; without one nothing is made (null).
+  virtual GxTaskActor* CreateUIByType(GxTaskFolder* parent, const DBUIModuleRow& module, const GxString& name,
+                                      int32_t index);
+  // The layout row's module from the UI module table (the manager's tables),
+  // then CreateUIByType; a missing module logs
+  // "UIモジュールデータ[%s]が見つかりません:%s" (module, sequence).
+  virtual GxTaskActor* CreateUIByModule(GxTaskFolder* parent, const DBUILayoutRow& layout, const GxString& name,
+                                        int32_t index);
+  using WidgetFactory = GxTaskActor* (*)(GxSeqBase& seq, GxTaskFolder* parent, const DBUIModuleRow& module,
+                                         const GxString& name, int32_t index);
+  static void SetWidgetFactory(WidgetFactory factory);
 
   // Called on the system sequence when another sequence leaves its slot (the
   // dialogs that sequence owns close with it).

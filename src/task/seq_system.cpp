@@ -74,10 +74,8 @@ int SeqSystem::Update(int step, int64_t delta) {
     int& restraint = GxContext().m_BgmRestraint;
     const int next = sound.IsVoicePlaying() ? std::max(0, restraint - GxGameSound::kRestraintStep)
                                             : std::min(100, restraint + GxGameSound::kRestraintStep);
-    if (next != restraint) {
-      restraint = next;
-      sound.ReapplyVolumes();
-    }
+    restraint = next;
+    sound.ReapplyVolumes();
     // one draw per frame keeps the generator's sequence tied to frames
     GxScript().m_Random();
     const bool shown = IsOverlayShown();

@@ -1,6 +1,9 @@
 #include "task/task_actor.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "content/content.h"
@@ -13,6 +16,15 @@ GxVector3 Lerp(const GxVector3& a, const GxVector3& b, float v) {
   return {(1 - v) * a.x + v * b.x, (1 - v) * a.y + v * b.y, (1 - v) * a.z + v * b.z};
 }
 GxVector3 Add(const GxVector3& a, const GxVector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+
+// Truncation to int that stays defined for values a saved game may carry
+// (not finite, or beyond the range).
+int32_t ToInt(float v) {
+  if (!std::isfinite(v)) return 0;
+  if (v >= 2147483520.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
 }  // namespace
 
 // --- GxActorVisualParam ----------------------------------------------------------
@@ -73,7 +85,7 @@ GxTaskActor::GxTaskActor(GxTaskManage* manager, GxTaskBase* parent, GxStringView
 }
 
 int GxTaskActor::Update(int step, int64_t delta) {
-  RunActions(static_cast<int32_t>(delta / 1000));
+  RunActions(static_cast<int32_t>(std::clamp<int64_t>(delta / 1000, 0, INT32_MAX)));
   return GxTaskFolder::Update(step, delta);
 }
 
@@ -170,7 +182,7 @@ void GxTaskActor::BeginAction(GxActionParam& a) {
 void GxTaskActor::ApplyAction(GxActionParam& a, float v, bool ends) {
   switch (a.m_ActionType) {
     case ACTION_FADE:
-      m_Visual.m_Alpha = static_cast<int32_t>((1 - v) * a.m_Start.x + v * a.m_End.x);
+      m_Visual.m_Alpha = ToInt((1 - v) * a.m_Start.x + v * a.m_End.x);
       break;
     case ACTION_MOVE:
     case ACTION_MOVE_BY:
@@ -187,7 +199,8 @@ void GxTaskActor::ApplyAction(GxActionParam& a, float v, bool ends) {
     case ACTION_SHAKE:
       // a new displacement every other update, turning with the time
       if ((GetUpdateCounter() & 1) == 0) {
-        const int k = (a.m_TimeTotal - a.m_TimeLeft) / 16 * 20;
+        // the angle turns with the time the shake has run
+        const int k = static_cast<int>((static_cast<int64_t>(a.m_TimeTotal) - a.m_TimeLeft) / 16 * 20 % 360);
         const float ang = static_cast<float>(std::rand() % 360 + k) * kDegToRad;
         const float r = static_cast<float>(std::rand() % 10000);
         m_Visual.m_ShakeOffsetPos.x = std::trunc(std::sin(ang) * r / 10000.0f * a.m_End.x);
@@ -211,7 +224,7 @@ void GxTaskActor::ApplyAction(GxActionParam& a, float v, bool ends) {
       m_Visual.m_ShakeOffsetPos = GxVector3{};
       break;
     case ACTION_SET_ALPHA:
-      m_Visual.m_Alpha = static_cast<int32_t>(a.m_End.x);
+      m_Visual.m_Alpha = ToInt(a.m_End.x);
       break;
     case ACTION_SET_COLOR0:
       m_Visual.m_Color0.r = a.m_End.x;
@@ -224,10 +237,10 @@ void GxTaskActor::ApplyAction(GxActionParam& a, float v, bool ends) {
       m_Visual.m_Color1.b = a.m_End.z;
       break;
     case ACTION_SET_BLEND:
-      m_Visual.m_BlendMode = static_cast<int32_t>(a.m_End.x);
+      m_Visual.m_BlendMode = ToInt(a.m_End.x);
       break;
     case ACTION_SYSTEM_SOUND:
-      if (GetManager()) GetManager()->PlaySystemSound(static_cast<int>(a.m_End.x));
+      if (GetManager()) GetManager()->PlaySystemSound(ToInt(a.m_End.x));
       break;
     case ACTION_PAUSE:
       Pause();
@@ -254,6 +267,7 @@ bool GxTaskActor::RunActions(int32_t budgetMs) {
     while (!queue.empty()) {
       GxActionParam& a = queue.front();
       if (!a.m_InitCompleted) BeginAction(a);
+      if (a.m_TimeLeft < 0) a.m_TimeLeft = 0;  // (a saved game may say so)
       if (a.m_TimeLeft < budget) {
         budget -= a.m_TimeLeft;
         a.m_TimeLeft = 0;

@@ -1,5 +1,7 @@
 #include "task/task_layer.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -259,6 +261,22 @@ GxSubLayerContent* GxTaskLayer::GetSubLayer(int index) {
   return list[static_cast<size_t>(index)].get();
 }
 
+bool GxTaskLayer::SetSubLayerOffset(int index, float x, float y) {
+  GxSubLayerContent* sub = GetSubLayer(index);
+  if (!sub) return false;
+  sub->m_OffsetPos = GxVector2{x, y};
+  RequestRedraw();
+  return true;
+}
+
+bool GxTaskLayer::SetSubLayerAlpha(int index, int32_t alpha) {
+  GxSubLayerContent* sub = GetSubLayer(index);
+  if (!sub) return false;
+  sub->m_Alpha = alpha;
+  RequestRedraw();
+  return true;
+}
+
 bool GxTaskLayer::LoadSubLayer(const GxString& file, int index) {
   auto& list = GetCurrentContent().m_pSubLayerList;
   if (index < 0 || static_cast<size_t>(index) >= list.size()) {
@@ -313,10 +331,12 @@ GxLayerContentKind* GxTaskLayer::GetMoviePlayer() {
 
 void GxTaskLayer::StopMovie() {
   if (GxLayerContentKind* k = GetMoviePlayer()) k->Stop();
+  RequestRedraw();
 }
 
 void GxTaskLayer::PlayMovie(bool start) {
   if (GxLayerContentKind* k = GetMoviePlayer()) k->Play(start);
+  RequestRedraw();
 }
 
 bool GxTaskLayer::IsMoviePlaying() {
@@ -401,14 +421,14 @@ void GxTaskLayer::TransitAlphas(int32_t mode, float p, float& oldAlpha, float& n
 // --- per frame ---------------------------------------------------------------------------------
 
 int GxTaskLayer::Update(int step, int64_t delta) {
-  const int32_t ms = static_cast<int32_t>(delta / 1000);
+  const int32_t ms = static_cast<int32_t>(std::clamp<int64_t>(delta / 1000, 0, INT32_MAX));
   // 1. actions
   RunActions(ms);
   // 2. a movie that ended goes away by itself
   {
     GxLayerContent& c = GetCurrentContent();
     if (c.m_ContentType == LAYERCONTENT_MOVIE && !m_LocalTransit.m_Transit && c.m_MovieAutoDisappear && c.m_pKind &&
-        !c.m_pKind->IsPlaying())
+        c.m_pKind->HasEnded())
       ClearContent(m_MovieAutoDisappearTime);
   }
   // 3. world matrices of what is shown (the old content first)
@@ -429,7 +449,7 @@ int GxTaskLayer::Update(int step, int64_t delta) {
     SetShakeOffset(GxVector3{std::trunc(m_ShakeAmplitude.x * u * u * sign(u)),
                              std::trunc(m_ShakeAmplitude.y * v * v * sign(v)), 0});
     if (m_ShakeTimeTotal >= 0) {
-      m_ShakeTimeLeft -= ms;
+      m_ShakeTimeLeft = std::max(m_ShakeTimeLeft, 0) - ms;
       if (m_ShakeTimeLeft <= 0) StopShake();
     }
   }
@@ -437,7 +457,7 @@ int GxTaskLayer::Update(int step, int64_t delta) {
   for (GxLayerContent& c : m_Content) ++c.m_FrameCount;
   // 6. the local transition
   if (m_LocalTransit.m_Transit) {
-    m_LocalTransit.m_TransitTimeLeft -= ms;
+    m_LocalTransit.m_TransitTimeLeft = std::max(m_LocalTransit.m_TransitTimeLeft, 0) - ms;
     RequestRedraw();
     if (m_LocalTransit.m_TransitTimeLeft <= 0) {
       m_LocalTransit.m_TransitTimeLeft = 0;

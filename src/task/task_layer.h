@@ -60,6 +60,10 @@ class GxTaskLayer : public GxTaskActor {
   bool ShowSubLayer(int index);
   bool HideSubLayer(int index);
   GxSubLayerContent* GetSubLayer(int index);
+  // position relative to the layer, and opacity (0..255) of a sub-layer of
+  // the current content
+  bool SetSubLayerOffset(int index, float x, float y);
+  bool SetSubLayerAlpha(int index, int32_t alpha);
 
   // stop shaking, clear m_ActionPause, the auto-disappear time, the error
   // flag and the mask, transition mode 1, both slots emptied

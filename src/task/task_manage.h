@@ -23,6 +23,7 @@ class GxSeqBase;
 class GxSharedAssetManage;
 class GxSurfaceBase;
 class GxSurface;
+struct GxDBTables;
 
 // One sequence work slot (0 the primary, 1 the secondary).
 struct GxSeqWorkSlot {
@@ -81,6 +82,9 @@ class GxTaskManage : public GxTaskWindowListenerBase,
   GxTaskSettings& Settings() { return m_Settings; }
   const GxTaskSettings& Settings() const { return m_Settings; }
   GxTaskUIState& UIState() { return m_UIState; }
+  // The game's table files (the UI module and layout tables); null until loaded.
+  const GxDBTables* GetTables() const { return m_pTables; }
+  void SetTables(const GxDBTables* tables) { m_pTables = tables; }
 
   // --- registries -------------------------------------------------------------
   GxTaskBase* FindTask(GxStringView name) const;
@@ -205,6 +209,7 @@ class GxTaskManage : public GxTaskWindowListenerBase,
   GxTaskSettings m_Settings;
   GxTaskUIState m_UIState;
   GxSharedAssetManage* m_pShared = nullptr;
+  const GxDBTables* m_pTables = nullptr;
   SystemSoundHook m_SystemSoundHook;
   std::set<GxTaskFolder*> m_QueueFolders;
 };

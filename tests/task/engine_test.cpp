@@ -12,7 +12,11 @@
 #include "core/core.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
+#include "input/input_script.h"
+#include "platform/headless/headless_window.h"
 #include "platform/window.h"
+#include "task/seq_system.h"
+#include "task/task_manage.h"
 #include "task/seq_base.h"
 #include "task/task_layer.h"
 #include "test_support.h"
@@ -173,4 +177,72 @@ TEST(EngineFrames, OnlyFramesThatChangedAreDrawnAndPresented) {
   EXPECT_EQ(rebuilt.px, moved.px);
   core.Exit();
   core.SetRemainder(1, nullptr);
+}
+
+namespace {
+
+// The centre of a button of a system dialog, in the logical screen.
+std::pair<int, int> ButtonCentre(SeqSystem& sys, const char16_t* dialog, const char16_t* button) {
+  GxSystemPanel* d = sys.GetPart(dialog);
+  auto* b = d ? dynamic_cast<GxTaskActor*>(d->FindLocalTask(button, 0)) : nullptr;
+  if (!b) return {-1, -1};
+  const GxVector3 p = b->GetWorldPosition();
+  return {static_cast<int>(p.x) + 20, static_cast<int>(p.y) + 20};
+}
+
+}  // namespace
+
+TEST(EngineDialogs, ScriptedClicksAnswerTheSystemDialogs) {
+  tess_test::TempDir dir;
+  dir.Write("system/sysconf.ini", "APP_TITLE = " + UniqueTitle("EngineDialogs") + "\nAPP_SAVEDIR = SAVE\n");
+  tess_test::ScopedCwd cwd(dir.path());
+  GxHeadlessWindowSystem windows;
+  windows.SetQuietBoxes(true);
+  GxCore core;
+  core.SetWindowSystem(&windows);
+  GxCoreOptions o;
+  o.saveDirOverride = (dir.path() / "save").u16string();
+  o.fixedStep = true;
+  o.maxFrames = 200;
+  core.SetOptions(o);
+  ASSERT_TRUE(core.Initialize(nullptr));
+  auto* sys = dynamic_cast<SeqSystem*>(core.GetTaskManage()->GetSystemSequence());
+  ASSERT_NE(sys, nullptr);
+  std::vector<int> answers;
+  ASSERT_TRUE(sys->OpenUserDialog(u"SeqAvgMain_USERDIALOG", u"この先へ進みますか？", USERDIALOG_YESNO,
+                                  [&](int r) { answers.push_back(r); }));
+  const auto [noX, noY] = ButtonCentre(*sys, u"dlg_user", u"btn_dlguser_no");
+  const auto [yesX, yesY] = ButtonCentre(*sys, u"dlg_shutdown", u"btn_dlgshutdown_yes");
+  ASSERT_GE(noX, 0);
+  ASSERT_GE(yesX, 0);
+  // frame 3: "no" in the user dialog; frame 5: the window's close button
+  // (posted by the test) opens the quit dialog; frame 8: its "yes" quits
+  GxInputScript script;
+  ASSERT_TRUE(script.Parse("3 click " + std::to_string(noX) + " " + std::to_string(noY) + "\n" +
+                           "8 click " + std::to_string(yesX) + " " + std::to_string(yesY) + "\n"));
+  GxInputScriptPlayer player(&windows, nullptr);
+  player.SetScript(script);
+  struct Hook {
+    GxInputScriptPlayer* player;
+    GxHeadlessWindowSystem* windows;
+    static void Pass(GxCore& core, int64_t frame, void* user) {
+      auto* h = static_cast<Hook*>(user);
+      if (frame == 5) {
+        GxWindowEvent e;
+        e.type = GxWindowEventType::Close;
+        h->windows->PostEvent(e);
+      }
+      GxInputScriptPlayer::PassHook(core, frame, h->player);
+    }
+  } hook{&player, &windows};
+  core.SetPassHook(&Hook::Pass, &hook);
+  for (int i = 0; i < 7; ++i) core.RunPass();
+  EXPECT_EQ(answers, std::vector<int>{0});
+  EXPECT_FALSE(sys->IsUserDialogOpen());
+  EXPECT_TRUE(sys->IsShutdownDialogOpen());
+  EXPECT_FALSE(core.IsQuit());
+  core.Run();  // the "yes" click posts a close that the open dialog lets through
+  EXPECT_TRUE(core.IsQuit());
+  EXPECT_LT(core.GetFrameCounter(), 20);
+  core.Exit();
 }

@@ -14,6 +14,8 @@
 #include "graphics/graphics.h"
 #include "graphics/texture.h"
 #include "picture_env.h"
+#include "platform/clock.h"
+#include "task/shared_asset.h"
 #include "task_test_util.h"
 
 using namespace pic_test;
@@ -200,7 +202,7 @@ TEST(LayerPictures, SubLayersGoOverTheContentAtTheirOffset) {
   l->SetSubLayerCount(2);
   ASSERT_TRUE(l->SetContentPicture(u"cg/a.png", 0));
   ASSERT_TRUE(l->LoadSubLayer(u"stand/sub.png", 1));
-  l->GetSubLayer(1)->m_OffsetPos = GxVector2{8, 24};
+  ASSERT_TRUE(l->SetSubLayerOffset(1, 8, 24));
   Picture p = s.Frame();
   EXPECT_TRUE(RegionIs(p, 108, 124, 124, 140, 0xFFFF00, 0));
   EXPECT_EQ(Rgb(p.at(100, 100)), Rgb(PictureA(0, 0)));
@@ -340,7 +342,7 @@ TEST(LayerPictures, ASavedSceneDrawsTheSameAfterLoading) {
   layersA[1]->AddMove(GxVector3{160, 120, 0}, 600, INTER_EASE_INOUT);
   layersA[2]->SetContentTextures({u"stand/base.png", u"stand/face.png"}, 0);
   layersA[2]->LoadSubLayer(u"stand/sub.png", 0);
-  layersA[2]->GetSubLayer(0)->m_OffsetPos = GxVector2{4, 40};
+  layersA[2]->SetSubLayerOffset(0, 4, 40);
   layersA[2]->AddAction(1, GxMakeAction(ACTION_ROTATE_BY, 500, {0, 0, 20}));
   layersA[2]->SetCenter(GxVector3{24, 32, 0});
   layersA[3]->SetContentColor(0xFFFFFFFFu, 0);
@@ -367,4 +369,48 @@ TEST(LayerPictures, ASavedSceneDrawsTheSameAfterLoading) {
   }
   EXPECT_TRUE(layersB[3]->HasNoActions());
   EXPECT_FALSE(layersB[1]->IsLocalTransiting());
+}
+
+TEST(SharedAssets, ScopesKeepTexturesForTheirSequencesAndLoadInTheBackground) {
+  GxSharedAssetManage shared;
+  shared.StartWorkers(2);
+  for (int i = 0; i < 3; ++i) ASSERT_NE(shared.CreateScope(i), nullptr);
+  shared.RegisterSequenceName(2, u"SeqTitle");
+  shared.RegisterSequenceName(2, u"SeqConfig");
+  GxTexture* kept = shared.LoadTexture(0, u"cg/a.png");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(shared.LoadTexture(0, u"cg/a.png"), kept);  // one object per name
+  ASSERT_NE(shared.LoadTexture(2, u"cg/b.png"), nullptr);
+  GxSharedTextureLoad* load = shared.LoadTextureInBackground(1, u"stand/base.png");
+  ASSERT_NE(load, nullptr);
+  for (int i = 0; i < 500 && !load->IsReady(); ++i) {
+    shared.ServiceScopes();
+    if (!load->IsReady()) GxSleepMs(2);
+  }
+  ASSERT_TRUE(load->IsReady());
+  EXPECT_FALSE(load->IsFailed());
+  GxTexture* base = shared.FindTexture(1, u"stand/base.png");
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base->GetImageWidth(), 48u);
+  EXPECT_NE(base->GetGLTexture(), 0u);
+  // a background load of a missing file ends failed, with nothing to find
+  task_test::LogCapture log;
+  GxSharedTextureLoad* missing = shared.LoadTextureInBackground(1, u"cg/none.png");
+  for (int i = 0; i < 500 && missing && !missing->IsReady(); ++i) {
+    shared.ServiceScopes();
+    GxSleepMs(2);
+  }
+  EXPECT_TRUE(missing == nullptr || missing->IsFailed());
+  EXPECT_EQ(shared.FindTexture(1, u"cg/none.png"), nullptr);
+  // switching the primary sequence to the configuration keeps scope 2, empties 1
+  shared.ReleaseScopesExcept(u"SeqConfig");
+  EXPECT_EQ(shared.FindTexture(1, u"stand/base.png"), nullptr);
+  EXPECT_NE(shared.FindTexture(2, u"cg/b.png"), nullptr);
+  shared.ReleaseScopesExcept(u"SeqAvgMain");
+  EXPECT_EQ(shared.FindTexture(2, u"cg/b.png"), nullptr);
+  EXPECT_EQ(shared.GetScope(2)->GetSequenceNames().size(), 2u);  // the names stay
+  EXPECT_EQ(shared.FindTexture(0, u"cg/a.png"), kept);  // scope 0 only goes at exit
+  shared.ReleaseAll();
+  EXPECT_EQ(shared.FindTexture(0, u"cg/a.png"), nullptr);
+  EXPECT_EQ(GxTextureFactory::Instance().Find(u"cg/a.png"), nullptr);
 }

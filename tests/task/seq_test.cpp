@@ -5,6 +5,7 @@
 
 #include "base/context.h"
 #include "content/content.h"
+#include "content/db_table.h"
 #include "task/seq_system.h"
 #include "task/shared_asset.h"
 #include "task/task_actor.h"
@@ -415,4 +416,28 @@ TEST_F(System, TheOverlayHookDrawsOnlyWhenAsked) {
   Pass(tm);
   EXPECT_EQ(overlay.draws, 1);
   sys->SetDebugOverlay(nullptr);
+}
+
+TEST_F(System, WidgetsComeFromTheToolkitsFactory) {
+  task_test::LogCapture log;
+  DBUILayoutRow row;
+  row.m_ModuleName = u"btn_big";
+  // no tables: the module is missing
+  EXPECT_EQ(screen->CreateUIByModule(screen, row, u"btn_ok", 0), nullptr);
+  EXPECT_TRUE(log.Has("UIモジュールデータ[btn_big]が見つかりません:SeqTitle"));
+  // the factory the toolkit installs makes the widget
+  DBUIModuleRow module;
+  module.m_UIType = 18;
+  EXPECT_EQ(screen->CreateUIByType(screen, module, u"btn_ok", 0), nullptr);
+  GxSeqBase::SetWidgetFactory([](GxSeqBase& seq, GxTaskFolder* parent, const DBUIModuleRow& m, const GxString& name,
+                                 int32_t index) -> GxTaskActor* {
+    auto* w = new GxTaskActor(seq.GetManager(), parent, {}, name, index);
+    w->SetTypeCode(m.m_UIType);
+    return w;
+  });
+  GxTaskActor* w = screen->CreateUIByType(screen, module, u"btn_ok", 2);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->GetTypeCode(), 18);
+  EXPECT_EQ(screen->FindLocalTask(u"btn_ok", 2), w);
+  GxSeqBase::SetWidgetFactory(nullptr);
 }
