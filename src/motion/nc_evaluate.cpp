@@ -157,6 +157,21 @@ const GxNcVertexKey kZeroVertices{};
 
 GxMatrix Identity() { return GxMatrix{}; }
 
+// Work of one frame: the nesting budget bounds the depth of sub-motions but
+// not their breadth (a motion of 60 layers that all show it again would be
+// 60^4 layers deep down). The layers evaluated under one outermost Create are
+// counted, and sub-motions beyond this many are not evaluated.
+constexpr int64_t kMaxLayersPerFrame = 1 << 16;
+thread_local int tNesting = 0;
+thread_local int64_t tLayers = 0;
+
+struct NestingScope {
+  NestingScope() {
+    if (tNesting++ == 0) tLayers = 0;
+  }
+  ~NestingScope() { --tNesting; }
+};
+
 }  // namespace
 
 int32_t GxNcEvaluateTrack(const std::vector<GxNcVector4Key>& track, const GxNcLayer& layer, int32_t t, int32_t len,
@@ -254,11 +269,13 @@ void GxNcMotionSnapShotEx::Create(const GxNcProject* project, const GxNcMotion* 
                                   const GxVector4& offset, const GxMatrix* parent, const GxFColor& colour,
                                   int32_t budget, GxNcKeyListener* listener) {
   if (!motion) return;
+  NestingScope scope;
   m_Time = t;
   m_LoopLength = motion->GetLoopLength();
   m_pMotion = motion;
   m_Offset = offset;
   const size_t n = motion->m_LayerList.size();
+  tLayers += static_cast<int64_t>(n);
   if (m_LayerSnapShots.size() < n) m_LayerSnapShots.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const GxNcLayer& layer = motion->m_LayerList[i];
@@ -367,6 +384,13 @@ void GxNcMotionSnapShotEx::BuildQuad(GxNcLayerSnapShotEx& s, const GxNcProject* 
       sub = key.m_pMotion;
       // keys of a project that was never linked are looked up by name
       if (!sub && project && !project->m_Loaded) sub = FindMotion(project, key.m_MotionGroupName, key.m_MotionName);
+    }
+    if (sub && tLayers + static_cast<int64_t>(sub->m_LayerList.size()) > kMaxLayersPerFrame) {
+      if (!sub->m_TooMuchReported)
+        LogError(u"GxNcMotionSnapShotEx::Create/Motion:%s more than %d layers in one frame; sub-motions left out\n",
+                 sub->m_MotionName, static_cast<int>(kMaxLayersPerFrame));
+      sub->m_TooMuchReported = true;
+      sub = nullptr;
     }
     if (sub) {
       const GxNcLayer& layer = *s.m_pLayer;

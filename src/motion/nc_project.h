@@ -186,6 +186,8 @@ struct GxNcMotion {
   GxSimpleTree m_LayerTree;            // of GxNcLayerNode
   std::vector<GxNcSoundKey> m_SoundTrack;
   std::vector<GxNcEventKey> m_EventTracks[4];
+  // Playback reports a motion whose sub-motions make too much work once.
+  mutable bool m_TooMuchReported = false;
 
   int32_t GetLoopLength() const { return m_EndTime < 1 ? 1 : m_EndTime; }
   GxNcLayerNode* GetTreeRoot() const { return static_cast<GxNcLayerNode*>(m_LayerTree.GetRoot()); }

@@ -135,7 +135,7 @@ struct Rig {
   GxNcMotion* motion;
   // (room for the layers up front, so that references to them stay valid)
   explicit Rig(int32_t endTime = 20) : motion(&AddMotion(project, u"g", u"m", endTime)) {
-    motion->m_LayerList.reserve(16);
+    motion->m_LayerList.reserve(64);
   }
   GxNcLayer& Add(const GxString& name) {
     motion->m_LayerList.push_back(VisibleLayer(name));
@@ -454,4 +454,25 @@ TEST(MotionSnapShot, MotionOfLengthZeroLoopsOverOneFrame) {
   snap.Reset();
   EXPECT_EQ(snap.m_pMotion, nullptr);
   EXPECT_TRUE(snap.m_LayerSnapShots.empty());
+}
+
+TEST(MotionSnapShot, SubMotionsThatMultiplyAreCutOff) {
+  // 60 layers that all show their own motion: 60^4 layers four levels down
+  Rig rig(10);
+  rig.motion->m_LayerList.reserve(60);
+  for (int i = 0; i < 60; ++i) {
+    GxNcLayer& l = rig.Add(GxW("l" + std::to_string(i)));
+    l.m_ImageTrack.push_back(SubMotionKey(0, u"g", u"m"));
+  }
+  FlatTree(*rig.motion);
+  rig.motion->ResolveLayerTree();
+  LogCapture log;
+  GxNcMotionSnapShotEx snap;
+  for (int t = 0; t < 3; ++t) rig.Create(snap, t);
+  int reports = 0;
+  for (const auto& line : log.lines) reports += line.find("layers in one frame; sub-motions left out") != std::string::npos;
+  EXPECT_EQ(reports, 1);
+  // the first levels are still there
+  ASSERT_TRUE(snap.m_LayerSnapShots[0].m_pChild);
+  ASSERT_TRUE(snap.m_LayerSnapShots[0].m_pChild->m_LayerSnapShots[0].m_pChild);
 }
