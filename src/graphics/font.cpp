@@ -376,7 +376,13 @@ int32_t GxTextureTextEx::Step(int32_t n) {
       m_PosY += lineH + m_LineSpacing;
       m_ColumnCount = 0;
     }
-    if (m_Source == ADVANCE_GDI && m_pTexture) DrawText(GxStringView(&c, 1), m_PosX, m_PosY, m_Size, m_Color, nullptr, nullptr);
+    // the character is drawn with the source it is measured with
+    if (m_pTexture) {
+      const GxStringView one(&c, 1);
+      if (m_Source == ADVANCE_FONTDATA) DrawFontText(m_pFontData, one, m_PosX, m_PosY, nullptr, nullptr);
+      else if (m_Source == ADVANCE_FONTMAP) DrawFontMapText(m_pFontMap, one, m_PosX, m_PosY, m_Color, nullptr, nullptr);
+      else DrawText(one, m_PosX, m_PosY, m_Size, m_Color, nullptr, nullptr);
+    }
     if (m_Callback) m_Callback(*this, c, m_PosX, m_PosY);
     m_PosX += adv + m_LetterSpacing;
     m_ColumnCount += w;

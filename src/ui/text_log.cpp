@@ -129,7 +129,7 @@ void GxDrawTextLog(const GxTextLog& log, const GxTextFonts& fonts, GxFontData* i
   const GxGfxVec2 one{1, 1};
   for (int64_t row = 0; row < log.GetMaxView() && first + row < static_cast<int64_t>(lines.size()); ++row) {
     const GxTextLogElement& e = lines[static_cast<size_t>(first + row)];
-    const float y = static_cast<float>(client.top + row * size);
+    const float y = static_cast<float>(client.top + row * static_cast<int64_t>(size));
     float x = 0;
     if (iconFont && !e.m_Icon.empty()) {
       const float iconY = y + static_cast<float>((size - static_cast<int32_t>(iconFont->GetCellHeight())) / 2);

@@ -4,17 +4,6 @@
 
 int32_t GxTextWidthClass(char16_t c) { return GxIsHalfWidthChar(c) ? 1 : 2; }
 
-const GxString& GxDefaultLineStartProhibited() {
-  static const GxString s =
-      u"!),.:;?]}°’”‰′″℃、。々〉》」』】〕゛゜ゝゞ・ヽヾ！），．：；？］｝｡｣､･ﾞﾟ";
-  return s;
-}
-
-const GxString& GxDefaultLineEndProhibited() {
-  static const GxString s = u"‘“〈《「『【〔（［｛｢";
-  return s;
-}
-
 namespace {
 
 bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }

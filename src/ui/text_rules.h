@@ -20,8 +20,17 @@ inline int32_t GxTextAdvance(int32_t size, char16_t c) { return size * GxTextWid
 
 // The default kinsoku tables: characters that may not begin a line (closing
 // marks, 47 of them) and characters that may not end one (opening marks, 12).
-const GxString& GxDefaultLineStartProhibited();
-const GxString& GxDefaultLineEndProhibited();
+// Defined here, in the header, because the system configuration starts from
+// them in programs that link nothing of the text widgets (the tools).
+inline const GxString& GxDefaultLineStartProhibited() {
+  static const GxString s =
+      u"!),.:;?]}°’”‰′″℃、。々〉》」』】〕゛゜ゝゞ・ヽヾ！），．：；？］｝｡｣､･ﾞﾟ";
+  return s;
+}
+inline const GxString& GxDefaultLineEndProhibited() {
+  static const GxString s = u"‘“〈《「『【〔（［｛｢";
+  return s;
+}
 
 // A number of a control sequence ("%w(500)", "%a(0xFF0000)"): optional
 // white space and sign, then decimal digits, "0x"/"0X" and hexadecimal

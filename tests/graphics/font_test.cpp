@@ -351,6 +351,25 @@ TEST(Font, GlyphMapTextIntoATexture) {
   EXPECT_EQ(map.GetGlyphCount(), glyphs);
   EXPECT_FALSE(t.DrawFontMapText(nullptr, u"A", 0, 0, 0xFFFFFFFFu, nullptr, nullptr));
   t.ReleaseAll();
+  // stepping a text measured with the glyph map draws the map's glyphs
+  GxTextureTextEx ex;
+  ASSERT_TRUE(ex.CreateTexture(u"text_ex_map", 64, 32, GXFMT_A8R8G8B8, 1));
+  ex.SetText(u"字字");
+  ex.SetAdvanceSource(GxTextureTextEx::ADVANCE_FONTMAP, 0, nullptr, &map);
+  EXPECT_EQ(ex.Step(1), 1);
+  EXPECT_EQ(ex.GetPosX(), 16);
+  ASSERT_TRUE(ex.LockRect(nullptr, &bits, &pitch, nullptr, nullptr, nullptr, true));
+  int first = 0, second = 0;
+  for (int ty = 0; ty < 16; ++ty)
+    for (int tx = 0; tx < 32; ++tx) {
+      uint32_t v;
+      std::memcpy(&v, bits + ty * pitch + tx * 4, 4);
+      if ((v >> 24) != 0) ++(tx < 16 ? first : second);
+    }
+  ex.UnlockRect();
+  EXPECT_GT(first, 20);
+  EXPECT_EQ(second, 0);  // not yet shown
+  ex.ReleaseAll();
 }
 
 TEST(Font, GlyphMapCacheKeepsOneMapPerSize) {
@@ -395,4 +414,37 @@ TEST(Font, GlyphOutlineSurroundsTheGlyph) {
   ASSERT_GE(left, 0);
   EXPECT_GT(p.at(left, row) & 0xFF, 0x80u);
   EXPECT_LT((p.at(left, row) >> 16) & 0xFF, 0x40u);
+}
+
+// Kana, kanji, Latin capitals and a character from a fallback face stand on
+// one baseline; descenders go below it.
+TEST(Font, MixedScriptsShareOneBaseline) {
+  GxGDIFontMap map;
+  ASSERT_TRUE(map.Create(32));
+  Fresh();
+  const GxString text = u"AHxあ漢\u05D0g";
+  GxDraw2D::DrawGlyphText(&map, text, 20, 100, GxGfxVec2{1, 1}, 0xFFFFFFFFu, 0, 2);
+  Picture p = Read();
+  std::vector<int> bottoms;
+  int x = 20;
+  for (char16_t c : text) {
+    const int adv = GxIsHalfWidthChar(c) ? 16 : 32;
+    int bottom = -1;
+    for (int y = 100; y < 132; ++y)
+      if (Ink(p, x, y, x + adv, y + 1) > 0) bottom = y;
+    bottoms.push_back(bottom);
+    x += adv;
+  }
+  const int base = bottoms[0];
+  ASSERT_GT(base, 110);
+  EXPECT_NEAR(bottoms[1], base, 1);  // H
+  EXPECT_NEAR(bottoms[2], base, 1);  // x
+  // kana and kanji fill the ideographic em box, whose bottom lies a little
+  // below the Latin baseline
+  EXPECT_GE(bottoms[3], base - 1);  // あ
+  EXPECT_LE(bottoms[3], base + 6);
+  EXPECT_GE(bottoms[4], base);  // 漢
+  EXPECT_LE(bottoms[4], base + 6);
+  EXPECT_NEAR(bottoms[5], base, 2);  // alef, from another face
+  EXPECT_GT(bottoms[6], base + 4);   // g descends
 }
