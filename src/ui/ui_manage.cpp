@@ -8,13 +8,26 @@
 #include "task/seq_base.h"
 #include "ui/ui_base.h"
 #include "ui/message_render.h"
+#include "ui/ui_layout.h"
 #include "ui/ui_lists.h"
 
 GxUIManage* GxUIManage::s_pCurrent = nullptr;
 
+namespace {
+// The sequences' widget factory (GxSeqBase::CreateUIByType): the class of
+// the module's type, named by the layout rule, with the module applied.
+GxTaskActor* MakeWidget(GxSeqBase&, GxTaskFolder* parent, const DBUIModuleRow& module, const GxString& name,
+                        int32_t index) {
+  GxTaskUIBase* w = GxCreateUIByType(module.m_UIType, parent, name, index);
+  if (w) w->ApplyModule(module);
+  return w;
+}
+}  // namespace
+
 GxUIManage::GxUIManage(GxTaskManage* tm) : m_pPrevious(s_pCurrent), m_pTaskManage(tm) {
   if (tm) m_pState = &tm->UIState();
   s_pCurrent = this;
+  GxSeqBase::SetWidgetFactory(&MakeWidget);
 }
 
 GxUIManage::~GxUIManage() {

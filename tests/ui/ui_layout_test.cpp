@@ -50,9 +50,10 @@ const char* kLayouts =
 class Layouts : public ::testing::Test, public Screen {
  protected:
   void SetUp() override {
-    LoadTable(modules, kModules);
-    LoadTable(layouts, kLayouts);
-    ui.SetTables(&modules, &layouts);
+    LoadTable(tables.uiModule, kModules);
+    LoadTable(tables.uiLayout, kLayouts);
+    ui.SetTables(&tables.uiModule, &tables.uiLayout);
+    tm.SetTables(&tables);
   }
   // The same screen made by hand: the classes, names and values the rows say.
   void BuildByHand(GxTaskBase* parent) {
@@ -92,8 +93,7 @@ class Layouts : public ::testing::Test, public Screen {
     mode->SetOrderZ(5);
     mode->ApplyModule(*b.FindModule(u"tgl_std"));
   }
-  DBUIModule modules;
-  DBUILayout layouts;
+  GxDBTables tables;
 };
 
 // A comparable summary of every widget under a folder, in tree order.
@@ -173,6 +173,11 @@ TEST_F(Layouts, ATableScreenMatchesAHandBuiltOneAndBadRowsAreReportedAndSkipped)
   for (int i = 0; i < 3; ++i) builder.CreateWidgetFromModule(folder, *builder.FindModule(u"btn_std"), u"btn_choice", i);
   EXPECT_EQ(log.Count("重複"), 0);
   EXPECT_NE(folder->FindLocalTask(u"btn_choice", 2), nullptr);
+  // the sequences' own factory makes the toolkit's widgets
+  GxTaskActor* viaSeq = seq->CreateUIByModule(folder, *builder.FindLayoutRow(u"hsld_vol"), u"hsld_seq", -1);
+  ASSERT_NE(viaSeq, nullptr);
+  EXPECT_EQ(viaSeq->GetTypeCode(), UITYPE_HSLIDER_IS);
+  EXPECT_EQ(static_cast<GxTaskUIBase*>(viaSeq)->GetWidth(), 200);
   // nested rows come from a second call with the widget and its name
   EXPECT_EQ(builder.BuildUIFromLayout(GxFindWidget(folder, u"panel_back"), u"panel_back"), 1);
 }
