@@ -271,3 +271,84 @@ TEST_F(RenderWidgets, PanelsMenusListsTipsAndText) {
   EXPECT_GT(Ink(p, 12, 62, 88, 98, kPanel | 0xFF000000u), 10) << "text over the text panel";
   (void)panel;
 }
+
+TEST_F(RenderWidgets, TextureWidgetsListsAndTextWidgets) {
+  // a texture panel's picture, plain and fading away under the pointer
+  {
+    std::vector<uint32_t> px(80 * 40, kPanel);
+    std::filesystem::create_directories("cg/ui");
+    ASSERT_TRUE(PngWriteFile(u"cg/ui/panel_fx.png", 80, 40, px.data()));
+  }
+  DBUIModuleRow fx = Module(0, 0, 0);
+  fx.m_ImageSetName = u"cg/ui";
+  fx.m_ImageName = u"panel_fx";
+  auto* panel = Make<GxTaskUIPanelFx>(UITYPE_PANEL_FX, u"fx", 10, 10, fx);
+  auto* fade = Make<GxTaskUIAutoHidePanelFx>(UITYPE_AUTOHIDE_PANEL_FX, u"fade", 100, 10, fx);
+  DBUIModuleRow tfx = fx;
+  tfx.m_FontIndex = 1;
+  auto* textPanel = Make<GxTaskUITextPanelFx>(UITYPE_TEXT_PANEL_FX, u"tpanel", 190, 10, tfx);
+  textPanel->SetText(u"本文");
+  DBUIModuleRow lm = Module(0, 160, 51);
+  lm.m_FontIndex = 1;
+  auto* list = Make<GxTaskUIListBoxFx>(UITYPE_LIST_BOX_FX, u"lbox", 280, 10, lm);
+  for (const char16_t* t : {u"first", u"second", u"third"}) list->AddItem(t);
+  list->SetSelection(0);
+  // buttons with text, radio buttons, a held press button, a drop-menu item
+  auto* textBtn = Make<GxTaskUITextButtonIs>(UITYPE_TEXT_BUTTON_IS, u"tbtn", 10, 80, Is(u"btn", 0, 0, 0, 0, 1));
+  textBtn->SetText(u"OK");
+  auto* r0 = Make<GxTaskUIRadioButtonIs>(UITYPE_RADIO_BUTTON_IS, u"radio", 90, 80, Is(u"tgl"));
+  auto* r1 = Make<GxTaskUIRadioButtonIs>(UITYPE_RADIO_BUTTON_IS, u"radio", 130, 80, Is(u"tgl"));
+  auto* rep = Make<GxTaskUIPressButtonIs>(UITYPE_PRESS_BUTTON_IS, u"rep", 170, 80, Is(u"btn"));
+  auto* item = Make<GxTaskUIDropMenuItemIs>(UITYPE_DROP_MENU_ITEM_IS, u"item", 250, 80, Is(u"btn", 0, 0, 0, 0, 1));
+  item->SetText(u"項目");
+  // the text windows without pictures of their own
+  DBUIModuleRow win = Module(0, 200, 40);
+  win.m_FontIndex = 1;
+  GxTextSettings instant;
+  instant.m_TextWaitTime = 0;
+  ui.SetTextSettings(&instant);
+  auto* mes = Make<GxTaskUIMessageWindowFx>(UITYPE_MESSAGE_WINDOW_FX, u"meswin", 10, 120, win);
+  mes->SetMessage(u"吾輩は猫である", false, false, false, false);
+  auto* tw = Make<GxTaskUITextWindowFx>(UITYPE_TEXT_WINDOW_FX, u"textwin", 220, 120, win);
+  tw->SetText(u"名前はまだ無い");
+  DBUIModuleRow logm = Module(0, 150, 60);
+  logm.m_FontIndex = 1;
+  auto* log = Make<GxTaskUITextLogFx>(UITYPE_TEXT_LOG_FX, u"log", 10, 170, logm);
+  for (const char16_t* t : {u"one", u"two", u"three"}) log->AddLine(t, u"", 0xFFFFFFFFu);
+  auto* notice = Make<GxTaskUINoticePanelFx>(UITYPE_NOTICE_PANEL_FX, u"tip_sysnotice", 0, 0, tfx);
+  notice->SetText(u"通知");
+  Step();
+  notice->ShowNotice(2000);  // its size is its picture's, known after the first update
+  Down(140, 90);  // radio 1
+  Down(180, 90);  // the press button, held
+  Move(110, 20);  // over the fading panel: it fades out ...
+  Steps(3);
+  EXPECT_EQ(fade->GetAlpha(), 255 - 3 * 32);
+  Move(300, 47);  // ... and back in when the pointer goes to the list's third row
+  Steps(20);
+  Picture p = Draw();
+  ExpectLikeGolden(p, 0, 0, 440, 235, TESS_UI_GOLDEN, "widgets_text_lists.png");
+  ExpectMostly(p, 12, 12, 76, 36, kPanel, "texture panel");
+  EXPECT_EQ(panel->GetWidth(), 80);  // the texture's size
+  EXPECT_EQ(fade->GetAlpha(), 255);
+  EXPECT_GT(Near(p, 282, 12, 438, 26, 0x009090u, 60), 300) << "selected row's back";
+  EXPECT_GT(Ink(p, 282, 44, 438, 60), 200) << "hovered row";
+  EXPECT_GT(Ink(p, 192, 12, 268, 48, kPanel), 10) << "text over the text panel";
+  EXPECT_FALSE(r0->GetValueFlag());
+  EXPECT_TRUE(r1->GetValueFlag());
+  ExpectMostly(p, 92, 82, 28, 20, kOff, "radio off");
+  ExpectMostly(p, 132, 82, 28, 20, kOn, "radio on");
+  EXPECT_TRUE(rep->IsHolding());
+  ExpectMostly(p, 172, 82, 20, 20, kOn, "held press button");
+  EXPECT_GT(Near(p, 12, 82, 72, 102, 0xFFFFFF, 30), 10) << "text button label";
+  EXPECT_GT(Near(p, 252, 82, 312, 102, 0xFFFFFF, 30), 10) << "drop-menu item label";
+  EXPECT_GT(Ink(p, 10, 120, 210, 160), 50) << "message window letters";
+  EXPECT_GT(Ink(p, 220, 120, 420, 160), 50) << "text window letters";
+  EXPECT_GT(Ink(p, 10, 170, 160, 230), 50) << "text log lines";
+  // the notice slid in at the top right
+  EXPECT_EQ(notice->GetPosition().y, 8);
+  EXPECT_EQ(notice->GetPosition().x, 1024 - (80 + 8));
+  ExpectMostly(p, 1024 - 86, 10, 40, 20, kPanel, "notice panel");
+  Up(180, 90);
+  ui.SetTextSettings(nullptr);
+}
