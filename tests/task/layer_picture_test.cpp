@@ -227,10 +227,8 @@ TEST(LayerPictures, SubLayersGoOverTheContentAtTheirOffset) {
 }
 
 TEST(LayerPictures, AMissingPictureShowsTheErrorPictureWithItsName) {
-  // the system font of the demo game writes the name
-  ASSERT_TRUE(GxFontTable::CreateFontData(0, u"FONT16SYS",
-                                          GxUtf8ToUtf16(std::string(TESS_SOURCE_DIR) + "/games/demo/fonts/FONT16SYS.png"),
-                                          32, 126, 8, 16, 16));
+  // without the bitmap system font the name is written with glyph map 1
+  ASSERT_TRUE(GxFontTable::CreateFontMap(1, 15));
   Scene s;
   GxTaskLayer* l = s.AddLayer(u"$BG", 500, 100);
   task_test::LogCapture log;
