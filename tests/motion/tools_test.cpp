@@ -411,3 +411,25 @@ TEST(FontBake, TakesTheCharactersOfTheScripts) {
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
   }
 }
+
+#ifdef TESS_GXCONTENT
+TEST(GxContentTool, KnowsImageSetsAndMotionProjects) {
+  tess_test::TempDir dir;
+  std::string log;
+  int status = 0;
+  BuildTitle(dir.path(), log, status);
+  ASSERT_EQ(status, 0) << log;
+  const std::string content = TESS_GXCONTENT;
+  // binary files dump with their field names, read through the engine's loaders
+  ASSERT_EQ(RunTool(content + " dump " + Q(dir.path() / "gnc/title.gnc"), &log), 0) << log;
+  EXPECT_NE(log.find("1a\tm_LayerName\t4\t\"glow\""), std::string::npos) << log.substr(0, 400);
+  ASSERT_EQ(RunTool(content + " dump " + Q(dir.path() / "gnc/gis/title.gis"), &log), 0) << log;
+  EXPECT_NE(log.find("13\tm_CrammedRawUV\t"), std::string::npos) << log.substr(0, 400);
+  EXPECT_EQ(RunTool(content + " check " + Q(dir.path() / "gnc/title.gnc") + " " + Q(dir.path() / "gnc/gis/title.gis"), &log), 0)
+      << log;
+  const std::string gis = tess_test::ReadFile(dir.path() / "gnc/gis/title.gis");
+  dir.Write("cut.gis", gis.substr(0, gis.size() / 2));
+  EXPECT_EQ(RunTool(content + " check " + Q(dir.path() / "cut.gis"), &log), 1);
+  EXPECT_NE(log.find("cut.gis:1:"), std::string::npos) << log;
+}
+#endif
