@@ -551,6 +551,28 @@ void GxGDIFontMap::DrawGlyphOutline(const GxGlyphRecord& g, float x, float y, co
   GxQueueFans(g.m_pTexture, v, n);
 }
 
+void GxGDIFontMap::DrawGlyphWithEffects(const GxGlyphRecord& g, float x, float y, const GxGfxVec2& scale,
+                                        float shadowOffset, GxColor shadowColor, GxColor edgeColor, GxColor color,
+                                        int blendMode) {
+  if (!g.m_pTexture) return;
+  static const float kOffsets[4][2] = {{-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+  GxVertex2D v[24];
+  size_t n = 0;
+  if (shadowOffset != 0.0f && GlyphQuad(g, x + shadowOffset, y + shadowOffset, scale, shadowColor, v + 4 * n)) ++n;
+  if (edgeColor != 0)
+    for (const auto& o : kOffsets)
+      if (GlyphQuad(g, x + o[0], y + o[1], scale, edgeColor, v + 4 * n)) ++n;
+  if (blendMode != 2 && n > 0) {  // shadow and edge keep blend mode 2
+    GxGraphics::SetBlendMode(0, 2);
+    GxQueueFans(g.m_pTexture, v, n);
+    n = 0;
+  }
+  if (GlyphQuad(g, x, y, scale, color, v + 4 * n)) ++n;
+  if (n == 0) return;
+  GxGraphics::SetBlendMode(0, blendMode);
+  GxQueueFans(g.m_pTexture, v, n);
+}
+
 // ---- GxGlyphMapCache ----------------------------------------------------------------------
 
 GxGDIFontMap* GxGlyphMapCache::Get(int32_t size, const GxString& face) {

@@ -113,6 +113,13 @@ class GxGDIFontMap {
   // (+t, +t), (+t, -t), (-t, +t).
   static void DrawGlyphOutline(const GxGlyphRecord& glyph, float x, float y, const GxGfxVec2& scale,
                                GxColor color, int blendMode, float t = 1.0f);
+  // A letter as text is drawn: its shadow at (x + shadowOffset, y +
+  // shadowOffset) when shadowOffset is not 0, its outline when edgeColor is
+  // not 0 (both with blend mode 2), then the glyph with blendMode; queued
+  // together when the modes agree.
+  static void DrawGlyphWithEffects(const GxGlyphRecord& glyph, float x, float y, const GxGfxVec2& scale,
+                                   float shadowOffset, GxColor shadowColor, GxColor edgeColor, GxColor color,
+                                   int blendMode);
 
  private:
   int32_t m_Size = 0;

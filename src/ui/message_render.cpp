@@ -104,9 +104,10 @@ void DrawLetters(const GxTextLayout& L, const GxTextFonts& fonts, const GxTextDr
     const GxGlyphRecord g = map->GetGlyph(l.m_Char);
     if (!g.m_pTexture) continue;  // a character no face has keeps its place
     const float x = ox + l.m_OffsetPos.x * scale.x, y = oy + cellY * scale.y;
-    if (L.IsUseShadow()) GxGDIFontMap::DrawGlyph(g, x + offset, y + offset, scale, shadow, kShadowBlend);
-    if (useEdge) GxGDIFontMap::DrawGlyphOutline(g, x, y, scale, edge, kShadowBlend);
-    GxGDIFontMap::DrawGlyph(g, x, y, scale, color, p.blendMode);
+    // shadow, edge and glyph in this order, one letter after the other (an
+    // edge faded to nothing draws nothing)
+    GxGDIFontMap::DrawGlyphWithEffects(g, x, y, scale, L.IsUseShadow() ? offset : 0.0f, shadow, useEdge ? edge : 0u,
+                                       color, p.blendMode);
   }
 }
 
