@@ -120,7 +120,18 @@ bool TranscodeUserConfig(GxContentReaderBase& r, GxContentWriterBase& w) {
   return config.WriteFields(w);
 }
 
+// Whether the stream starts like the kind (its first value's type, and in the
+// text form its name). Streams that only borrow a kind's magic are left to
+// the value-by-value copy.
+bool StartsLike(GxContentReaderBase& r, int type, int otherType, const char* firstName) {
+  const int t = r.PeekValueType();
+  if (t != type && t != otherType) return false;
+  const std::string name = r.PeekValueName();
+  return name.empty() || name == firstName;  // the binary forms carry no names
+}
+
 bool TranscodeProject(GxContentReaderBase& r, GxContentWriterBase& w) {
+  if (!StartsLike(r, VALTYPE_GxStringUTF8, VALTYPE_GxStringSJIS, "m_ProjectName")) return true;
   GxNcProject project;
   std::vector<GxString> imageSets;
   const bool read = GxNcReadProjectBody(r, project, imageSets);
@@ -128,6 +139,7 @@ bool TranscodeProject(GxContentReaderBase& r, GxContentWriterBase& w) {
 }
 
 bool TranscodeImageSet(GxContentReaderBase& r, GxContentWriterBase& w) {
+  if (!StartsLike(r, VALTYPE_GxBool, VALTYPE_GxBool, "m_EconomyMode")) return true;
   GxNcCrammedImageSet set;
   const bool read = GxNcReadImageSetBody(r, set);
   return GxNcWriteImageSetBody(w, set) && read;
