@@ -13,6 +13,7 @@
 #include "task/seq_system.h"
 #include "task/shared_asset.h"
 #include "task/task_manage.h"
+#include "ui/ui_manage.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ bool GxCore::Initialize(void* instance) {
   m_pTaskManage = std::make_unique<GxTaskManage>(this);
   m_pTaskManage->SetSharedAssetManage(m_pSharedAsset.get());
   ApplyTaskSettings();
+  m_pUIManage = std::make_unique<GxUIManage>(m_pTaskManage.get());
+  m_pUIManage->SetImageSetFolder(m_pSystemConfig->GetFolder(kFolderUIImageSet));
 
   // 11. user data and permanent data join with the save system.
 
@@ -223,6 +226,8 @@ void GxCore::GameInitialize() {
   m_pTables = std::make_unique<GxDBTables>();
   m_pTables->LoadAll();
   m_pTaskManage->SetTables(m_pTables.get());
+  m_pUIManage->SetTables(&m_pTables->uiModule, &m_pTables->uiLayout);
+  m_pUIManage->SetNavActionsFromKeyMap(m_pTables->keyMap);
   m_pUserConfig->BuildKeyBindings(m_pTables->keyMap);
   m_pUserConfig->ResetSystemVoiceSwitches(m_pTables->voiceVolume);
 
@@ -488,6 +493,7 @@ void GxCore::Exit() {
   // 4. the player's settings (and the permanent data, with the save system)
   if (m_pUserConfig) m_pUserConfig->Save(this);
   // 5. UI manager; black back buffer
+  m_pUIManage.reset();
   m_pDevices->ClearBackBuffer();
   // 6. task manager and the task tree
   m_pTaskManage.reset();

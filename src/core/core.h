@@ -66,7 +66,7 @@ class GxCore {
   void GetCursorPosition(int& x, int& y) const;
 
   GxTaskManage* GetTaskManage() const { return m_pTaskManage.get(); }
-  GxUIManage* GetUIManage() const { return nullptr; }
+  GxUIManage* GetUIManage() const { return m_pUIManage.get(); }
   GxSystemConfig* GetSystemConfig() const { return m_pSystemConfig.get(); }
   GxUserConfig* GetUserConfig() const { return m_pUserConfig.get(); }
   GxDBTables* GetTables() const { return m_pTables.get(); }
@@ -140,6 +140,7 @@ class GxCore {
   GxFrameTimer m_FrameTimer;
   // (the two banks of render lists live in the task manager)
   std::unique_ptr<GxTaskManage> m_pTaskManage;
+  std::unique_ptr<GxUIManage> m_pUIManage;
   std::unique_ptr<GxSystemConfig> m_pSystemConfig;
   std::unique_ptr<GxUserConfig> m_pUserConfig;
   std::unique_ptr<GxDBTables> m_pTables;
