@@ -68,3 +68,6 @@ class GxCoreRemainder {
   virtual bool WriteUserConfig(GxContentWriterBase* writer) { return true; }
   virtual bool ReadUserConfig(GxContentReaderBase* reader) { return true; }
 };
+
+// The base of the game's modules (the adventure layer's AvgCore).
+class GxModuleCoreBase : public GxCoreRemainder {};

@@ -1,8 +1,11 @@
 #include "core/core.h"
 
+#include "core/text_settings.h"
+
 #include <cstdlib>
 #include <ctime>
 
+#include "avg/avg_core.h"
 #include "avg/user_data.h"
 #include "avg/user_data_perman.h"
 #include "base/context.h"
@@ -121,6 +124,7 @@ bool GxCore::Initialize(void* instance) {
   ApplyTaskSettings();
   m_pUIManage = std::make_unique<GxUIManage>(m_pTaskManage.get());
   m_pUIManage->SetImageSetFolder(m_pSystemConfig->GetFolder(kFolderUIImageSet));
+  m_pTextSettings = std::make_unique<GxTextSettings>();
 
   // 11. user data and permanent data (their files are the save system's)
   m_pUserData = std::make_unique<GxUserData>(m_pSystemConfig->GetChoiceCount(), m_pSystemConfig->GetBacklogCapacity());
@@ -242,7 +246,12 @@ void GxCore::GameInitialize() {
                                u"SeqCGMode", u"SeqCGModeView", u"SeqRPMode", u"SeqBGMMode", u"SeqDebug"})
     m_pSharedAsset->RegisterSequenceName(2, name);
 
-  // i. extension modules
+  // i. extension modules: the adventure layer in slot 1 (unless a module was
+  // put there from outside, as tests do)
+  if (!m_Remainders[1]) {
+    m_pAvgCore = std::make_unique<AvgCore>();
+    m_Remainders[1] = m_pAvgCore.get();
+  }
   RemainderInitialize();
 
   // j. UI image sets, then the modules learn the system is ready
@@ -252,6 +261,9 @@ void GxCore::GameInitialize() {
   // k. the player's settings (the permanent data joins with the save system)
   m_pUserConfig->Load(this);
   m_pUserConfig->ApplyKeyBindings();
+  // the text widgets read fonts, colours and the text speed from here
+  GxFillTextSettings(*m_pTextSettings, *m_pSystemConfig, *m_pUserConfig);
+  m_pUIManage->SetTextSettings(m_pTextSettings.get());
 
   // l. sound engine
   const int mode = m_pUserConfig->m_SoundEngineMode;
@@ -485,6 +497,8 @@ void GxCore::GameTerminate() {
   m_pDevices->ReleaseGlobalRenderTargets();
   GxContext().m_BgmRestraint = 100;
   RemainderTerminate();
+  if (m_pAvgCore && m_Remainders[1] == m_pAvgCore.get()) m_Remainders[1] = nullptr;
+  m_pAvgCore.reset();
 }
 
 void GxCore::Exit() {

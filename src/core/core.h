@@ -22,6 +22,8 @@ class GxSharedAssetManage;
 class GxUIManage;
 class GxUserData;
 class GxUserDataPerman;
+class AvgCore;
+struct GxTextSettings;
 
 // Choices made on the command line (none of them is needed: with the
 // defaults the engine behaves as a plain start in the game folder).
@@ -146,6 +148,8 @@ class GxCore : public GxCoreServices {
   std::unique_ptr<GxDBTables> m_pTables;
   std::unique_ptr<GxUserData> m_pUserData;
   std::unique_ptr<GxUserDataPerman> m_pUserDataPerman;
+  std::unique_ptr<AvgCore> m_pAvgCore;
+  std::unique_ptr<GxTextSettings> m_pTextSettings;
   std::unique_ptr<GxSharedAssetManage> m_pSharedAsset;
   std::array<GxCoreRemainder*, 3> m_Remainders{};
   GxString m_Title = u"Tessaloom";
