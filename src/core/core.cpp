@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "avg/avg_core.h"
+#include "avg/user_data.h"
+#include "avg/user_data_perman.h"
 #include "base/context.h"
 #include "content/db_table.h"
 #include "content/file.h"
@@ -123,7 +126,9 @@ bool GxCore::Initialize(void* instance) {
   m_pUIManage = std::make_unique<GxUIManage>(m_pTaskManage.get());
   m_pUIManage->SetImageSetFolder(m_pSystemConfig->GetFolder(kFolderUIImageSet));
 
-  // 11. user data and permanent data join with the save system.
+  // 11. user data and permanent data (their files are the save system's)
+  m_pUserData = std::make_unique<GxUserData>(m_pSystemConfig->GetChoiceCount(), m_pSystemConfig->GetBacklogCapacity());
+  m_pUserDataPerman = std::make_unique<GxUserDataPerman>();
 
   // 12. main window
   if (!CreateMainWindow()) RequestQuit();
@@ -241,7 +246,12 @@ void GxCore::GameInitialize() {
                                u"SeqCGMode", u"SeqCGModeView", u"SeqRPMode", u"SeqBGMMode", u"SeqDebug"})
     m_pSharedAsset->RegisterSequenceName(2, name);
 
-  // i. extension modules
+  // i. extension modules: the adventure layer in slot 1 (unless a module was
+  // put there from outside, as tests do)
+  if (!m_Remainders[1]) {
+    m_pAvgCore = std::make_unique<AvgCore>();
+    m_Remainders[1] = m_pAvgCore.get();
+  }
   RemainderInitialize();
 
   // j. UI image sets, then the modules learn the system is ready
@@ -491,6 +501,8 @@ void GxCore::GameTerminate() {
   m_pDevices->ReleaseGlobalRenderTargets();
   GxContext().m_BgmRestraint = 100;
   RemainderTerminate();
+  if (m_pAvgCore && m_Remainders[1] == m_pAvgCore.get()) m_Remainders[1] = nullptr;
+  m_pAvgCore.reset();
 }
 
 void GxCore::Exit() {
@@ -515,6 +527,8 @@ void GxCore::Exit() {
   m_pUserConfig.reset();
   if (m_pTaskManage) m_pTaskManage->SetTables(nullptr);
   m_pTables.reset();
+  m_pUserData.reset();
+  m_pUserDataPerman.reset();
   // 9. motion projects and image sets (before the device goes: they hold
   // textures); what a screen forgot to give back is reported first
   GxNcProjectFactory::Instance().ReportUnreleased();

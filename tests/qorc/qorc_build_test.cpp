@@ -475,7 +475,7 @@ TEST(QorcBuild, SameProgramAsHandBuiltCodeFile) {
   line(8) = {builtin(u"text"), GxQorToken::Make(QOR_TK_LPAREN), GxQorToken::MakeStr(QOR_TK_STRING, u"美咲"),
              GxQorToken::Make(QOR_TK_RPAREN)};
   line(9) = {GxQorToken::MakeStr(QOR_TK_TEXT, u"台詞")};
-  line(10) = {GxQorToken::MakeStr(QOR_TK_BUILTIN, u"endtext")};
+  line(10) = {builtin(u"endtext")};
   line(11) = {builtin(u"exit")};
   line(12) = {GxQorToken::MakeStr(QOR_TK_LABEL, u"@s")};
   line(13) = {builtin(u"return"), GxQorToken::Make(QOR_TK_LPAREN), GxQorToken::MakeInt(1), GxQorToken::Make(QOR_TK_RPAREN)};

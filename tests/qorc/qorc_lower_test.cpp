@@ -171,11 +171,15 @@ TEST(QorcLower, BuiltinTableHoldsDefaultAndAdventureNamesInLowerCase) {
   qorc::Environment env;
   env.SetBuiltins({});
   // 48 default functions and 97 adventure commands, two of which ("Print",
-  // "Debug") replace default ones.
-  EXPECT_EQ(env.BuiltinNames().size(), 48u + 97u - 2u);
+  // "Debug") replace default ones, then the end words of the TEXT and STAND
+  // blocks with entries of their own.
+  EXPECT_EQ(env.BuiltinNames().size(), 48u + 97u - 2u + 2u);
   EXPECT_EQ(env.BuiltinNames()[0], u"toint");
   EXPECT_EQ(env.BuiltinNames()[47], u"rand");
-  EXPECT_EQ(env.BuiltinNames().back(), u"getextraoption");
+  EXPECT_EQ(env.BuiltinNames()[48u + 97u - 2u - 1u], u"getextraoption");
+  EXPECT_EQ(env.BuiltinNames()[48u + 97u - 2u], u"endtext");
+  EXPECT_EQ(env.BuiltinNames().back(), u"endstand");
+  EXPECT_NE(env.FindBuiltin(u"endtext")->index, 0);
   for (const char16_t* n : {u"sp.lcg", u"se_0", u"sel.gosub", u"rp.set", u"msg.show", u"jumptotitle", u"text", u"stand"})
     EXPECT_NE(env.FindBuiltin(n), nullptr) << GxUtf16ToUtf8(n);
   for (const auto& name : env.BuiltinNames()) EXPECT_EQ(name, GxToLowerAscii(name));

@@ -163,6 +163,11 @@ const std::vector<CommandInfo>& KnownCommands() {
       {"JumpToTitle", 0, 0, "", 1, 0},
       {"SetExtraOption", 2, 2, "", 1, 0},
       {"GetExtraOption", 1, 1, "", 1, 0},
+      // The end words of the TEXT and STAND blocks: entries of their own, so
+      // that the engine can tell them from any other function; written only
+      // by the compiler, at the end of a block.
+      {"endtext", 0, 0, "", 1, 0},
+      {"endstand", 0, 0, "", 1, 0},
   };
   return kCommands;
 }

@@ -234,7 +234,8 @@ void Compiler::ProcessTextBlockLine(size_t first) {
     size_t cut = word.find(u"//");
     if (cut != U16::npos) word = TrimAscii(word.substr(0, cut));
     if (word == endWord) {
-      EmitStr(TK_BUILTIN, endWord);
+      const BuiltinEntry* end = FindBuiltin(endWord);
+      EmitStr(TK_BUILTIN, endWord, end ? end->index : 0);
       m_TextBlock = 0;
       return;
     }
@@ -512,6 +513,10 @@ void Compiler::Statement() {
   }
   if (t.kind == Lx::Ident) {
     U16 lower = Lower(t.text);
+    if (lower == u"endtext" || lower == u"endstand") {
+      Shorthand();  // reports the end word without its block
+      return;
+    }
     const BuiltinEntry* e = FindBuiltin(lower);
     if (e) {
       if (e->block) {
