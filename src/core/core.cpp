@@ -7,6 +7,7 @@
 #include "content/db_table.h"
 #include "content/file.h"
 #include "base/log.h"
+#include "debug/debug_tools.h"
 #include "platform/clock.h"
 #include "script/script_context.h"
 #include "task/seq_base.h"
@@ -196,6 +197,7 @@ bool GxCore::CreateMainWindow() {
 void GxCore::GameInitialize() {
   // a. slight errors; the debug console listens to the log
   if (m_pSystemConfig->IsSkipSlightError()) SetSuppressSlightErrors(true);
+  AttachDebugTools();
 
 
   // c. cursor, global render targets and the thumbnail capture buffer
@@ -269,6 +271,8 @@ void GxCore::GameInitialize() {
       e.type = GxWindowEventType::Close;
       m_pWindows->PostEvent(e);
     });
+    // the overlay and the debug keys
+    system->SetDebugOverlay(m_pDebugTools.get());
   }
   // (the screens SeqBoot ... SeqDebug join here with the screens subsystem)
   RemainderCreateSequences(root);
@@ -284,6 +288,26 @@ void GxCore::GameInitialize() {
 
   // q. from now on small files stay in memory
   EnableFileCache(true);
+}
+
+void GxCore::AttachDebugTools() {
+  m_pDebugTools = std::make_unique<GxDebugTools>();
+  m_pDebugTools->AttachConsole();
+  GxDebugSettings settings;
+  settings.m_DebugMode = m_pSystemConfig->IsDebugMode();
+  settings.m_SaveFolder = m_SaveFolder;
+  settings.m_ScriptsFolder = GxSlashes(GxCurrentDirectory()) + u"/" + m_pSystemConfig->GetFolder(kFolderScripts);
+  settings.m_TextEditorCommand = m_pSystemConfig->GetTextEditorCommand();
+  m_pDebugTools->SetSettings(settings);
+  GxDebugHooks hooks;
+  hooks.setTargetFps = [this](int fps) { m_FrameTimer.SetTargetFps(fps); };
+  hooks.isWindowedMode = [this] { return m_pDevices->IsWindowedMode(); };
+  hooks.changeScreenMode = [this](int mode) { return m_pDevices->ChangeScreenMode(mode); };
+  hooks.setUserScreenMode = [this](int mode) {
+    if (m_pUserConfig) m_pUserConfig->m_ScreenMode = mode;
+  };
+  m_pDebugTools->SetHooks(std::move(hooks));
+  m_pDebugTools->SetTaskManage(m_pTaskManage.get());
 }
 
 void GxCore::ApplyTaskSettings() {
@@ -470,6 +494,7 @@ void GxCore::RunFrame() {
 
 void GxCore::GameTerminate() {
   RemainderOnBeforeTerminate();
+  if (m_pDebugTools) m_pDebugTools->DetachConsole();
   if (m_pSharedAsset) m_pSharedAsset->ReleaseAll();
   m_pDevices->ReleaseFonts();
   GxScriptEngineRelease();
@@ -490,6 +515,7 @@ void GxCore::Exit() {
   // 5. UI manager; black back buffer
   m_pDevices->ClearBackBuffer();
   // 6. task manager and the task tree
+  if (m_pDebugTools) m_pDebugTools->SetTaskManage(nullptr);
   m_pTaskManage.reset();
   // 7. the game
   GameTerminate();

@@ -17,6 +17,7 @@
 #include "platform/window.h"
 
 struct GxDBTables;
+class GxDebugTools;
 class GxTaskManage;
 class GxSharedAssetManage;
 class GxUIManage;
@@ -73,6 +74,8 @@ class GxCore {
   GxUserData* GetUserData() const { return nullptr; }
   GxUserDataPerman* GetUserDataPerman() const { return nullptr; }
   GxSharedAssetManage* GetSharedAssetManage() const { return m_pSharedAsset.get(); }
+  // The debug console, overlay and keys (made at game initialization).
+  GxDebugTools* GetDebugTools() const { return m_pDebugTools.get(); }
   GxWindowSystem* GetWindowSystem() const { return m_pWindows; }
   GxCoreDevices* GetDevices() const { return m_pDevices; }
   GxFrameTimer& GetFrameTimer() { return m_FrameTimer; }
@@ -123,6 +126,7 @@ class GxCore {
   bool ChooseSaveFolder(const GxString& cwd);
   void GameInitialize();
   void GameTerminate();
+  void AttachDebugTools();
   void ApplyTaskSettings();
   bool CreateMainWindow();
   void RunFrame();
@@ -144,6 +148,7 @@ class GxCore {
   std::unique_ptr<GxUserConfig> m_pUserConfig;
   std::unique_ptr<GxDBTables> m_pTables;
   std::unique_ptr<GxSharedAssetManage> m_pSharedAsset;
+  std::unique_ptr<GxDebugTools> m_pDebugTools;
   std::array<GxCoreRemainder*, 3> m_Remainders{};
   GxString m_Title = u"Tessaloom";
   GxString m_SaveFolder;
