@@ -29,12 +29,25 @@ bool IsRepeat(uint32_t keyData) { return (keyData & (1u << 30)) != 0; }
 void GxSetDebugAdventureSource(GxDebugAdventureSource* source) { AdventureSource() = source; }
 GxDebugAdventureSource* GxGetDebugAdventureSource() { return AdventureSource(); }
 
+namespace {
+GxDebugTools*& CurrentTools() {
+  static GxDebugTools* tools = nullptr;
+  return tools;
+}
+}  // namespace
+
+GxDebugTools* GxDebugTools::Current() { return CurrentTools(); }
+
 GxDebugTools::~GxDebugTools() { DetachConsole(); }
 
-void GxDebugTools::AttachConsole() { SetListener(&m_Console); }
+void GxDebugTools::AttachConsole() {
+  SetListener(&m_Console);
+  CurrentTools() = this;
+}
 
 void GxDebugTools::DetachConsole() {
   if (GetListener() == &m_Console) SetListener(nullptr);
+  if (CurrentTools() == this) CurrentTools() = nullptr;
 }
 
 // --- the overlay ---------------------------------------------------------------------------------
@@ -51,60 +64,44 @@ void GxDebugTools::Draw(int x, int y) { DrawDebugOverlay(m_Console, x, y, Curren
 // --- the keys ------------------------------------------------------------------------------------
 
 int GxDebugTools::OnKeyDown(uint32_t vk, uint32_t keyData) {
-  const bool needsDebugMode = vk >= DEBUGKEY_F1 && vk <= DEBUGKEY_F11 && vk != DEBUGKEY_F4;
-  if (needsDebugMode && !m_Settings.m_DebugMode) return 0;
-  switch (vk) {
-    case DEBUGKEY_ESCAPE:
-    case DEBUGKEY_F1:
-    case DEBUGKEY_F2:
-    case DEBUGKEY_F3:
-    case DEBUGKEY_F4:
-    case DEBUGKEY_F5:
-    case DEBUGKEY_F6:
-    case DEBUGKEY_F7:
-    case DEBUGKEY_F8:
-    case DEBUGKEY_F11:
-      break;
-    default:
-      return 0;  // F9 and F10 belong to the screens
-  }
+  // Escape and F4 always; the others only in debug mode (F9 and F10 belong
+  // to the screens)
+  const bool debugKey = (vk >= DEBUGKEY_F1 && vk <= DEBUGKEY_F8 && vk != DEBUGKEY_F4) || vk == DEBUGKEY_F11;
+  if (!(vk == DEBUGKEY_ESCAPE || vk == DEBUGKEY_F4 || (debugKey && m_Settings.m_DebugMode))) return 0;
   if (IsRepeat(keyData)) return 1;
   switch (vk) {
     case DEBUGKEY_ESCAPE:
       return OnEscape();
     case DEBUGKEY_F1:
       DumpVariables(m_Settings.m_SaveFolder, u"vardump.txt", DUMP_ORDINARY);
-      return 1;
+      break;
     case DEBUGKEY_F2:
       DumpVariables(m_Settings.m_SaveFolder, u"vardump_extern.txt", DUMP_EXTERN);
-      return 1;
+      break;
     case DEBUGKEY_F3:
       // the names of every live texture go to the debug log
       GxTextureFactory::Instance().Dump();
       GxTextureFlexFactory::Instance().Dump();
-      return 1;
+      break;
     case DEBUGKEY_F4:
       return OnScreenModeKey();
     case DEBUGKEY_F5:
     case DEBUGKEY_F6:
-    case DEBUGKEY_F7: {
-      const int fps = vk == DEBUGKEY_F5 ? 60 : vk == DEBUGKEY_F6 ? 30 : 10;
-      if (m_Hooks.setTargetFps) m_Hooks.setTargetFps(fps);
-      return 1;
-    }
+    case DEBUGKEY_F7:
+      if (m_Hooks.setTargetFps) m_Hooks.setTargetFps(vk == DEBUGKEY_F5 ? 60 : vk == DEBUGKEY_F6 ? 30 : 10);
+      break;
     case DEBUGKEY_F8:
       if (m_pManager) {
         bool& on = m_pManager->Settings().m_DebugConsole;
         on = !on;
         m_pManager->RequestRedraw();
       }
-      return 1;
+      break;
     case DEBUGKEY_F11:
       OpenCurrentScriptLine();
-      return 1;
-    default:
-      return 0;
+      break;
   }
+  return 1;
 }
 
 int GxDebugTools::OnEscape() {

@@ -68,9 +68,13 @@ class GxDebugTools : public GxDebugOverlayBase {
   GxDebugTools(const GxDebugTools&) = delete;
   GxDebugTools& operator=(const GxDebugTools&) = delete;
 
+  // The tools whose console is the log's listener (the engine's one), or
+  // null; the debug screen opens its labels through them.
+  static GxDebugTools* Current();
+
   GxDebugConsoleOutputEx& Console() { return m_Console; }
-  // The console becomes the log's listener; Detach lets go of it (only if
-  // it is still this console).
+  // The console becomes the log's listener and these tools the current
+  // ones; Detach lets go of both (only if they are still these).
   void AttachConsole();
   void DetachConsole();
 

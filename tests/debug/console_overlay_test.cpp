@@ -10,6 +10,7 @@
 #include "debug/debug_overlay.h"
 #include "debug/debug_tools.h"
 #include "script_rig.h"
+#include "test_support.h"
 
 using qor_test::Rig;
 
@@ -41,6 +42,7 @@ TEST(DebugConsole, ReceivesEveryLogLineButDeviceLines) {
   GxDebugTools tools;
   tools.AttachConsole();
   EXPECT_EQ(GetListener(), &tools.Console());
+  EXPECT_EQ(GxDebugTools::Current(), &tools);
   LogError(u"Error/GxTest 一%d\n", 1);
   LogWarning(u"Warning/GxTest 二\n");
   LogDebug(u"三\n");
@@ -55,6 +57,7 @@ TEST(DebugConsole, ReceivesEveryLogLineButDeviceLines) {
   EXPECT_EQ(tools.Console().GetLines().back(), GxString(1023, u'x'));
   tools.DetachConsole();
   EXPECT_EQ(GetListener(), nullptr);
+  EXPECT_EQ(GxDebugTools::Current(), nullptr);
   LogDebug(u"after\n");
   EXPECT_EQ(tools.Console().GetLines().size(), 5u);
 }
@@ -206,4 +209,34 @@ TEST(DebugOverlayRows, FrameLineIsTheStatementJustRun) {
     ASSERT_TRUE(bad.worker.IsRunning()) << failing;
     EXPECT_EQ(GxDebugFrameLine(bad.worker, bad.worker.GetExecStack().back(), true), 4) << failing;
   }
+}
+
+// Which keys the system sequence takes (a key it leaves goes on to the
+// screens): Escape and F4 always, the other debug keys only in debug mode,
+// never F9, F10 or anything else.
+TEST(DebugKeysTaken, OnlyTheirOwnKeysAndDebugKeysOnlyInDebugMode) {
+  LogGuard guard;
+  tess_test::TempDir save;
+  const struct {
+    uint32_t vk;
+    int normal, debug;
+  } cases[] = {
+      {DEBUGKEY_ESCAPE, 1, 1}, {DEBUGKEY_F1, 0, 1}, {DEBUGKEY_F2, 0, 1}, {DEBUGKEY_F3, 0, 1},
+      {DEBUGKEY_F4, 1, 1},     {DEBUGKEY_F5, 0, 1}, {DEBUGKEY_F6, 0, 1}, {DEBUGKEY_F7, 0, 1},
+      {DEBUGKEY_F8, 0, 1},     {DEBUGKEY_F9, 0, 0}, {DEBUGKEY_F10, 0, 0}, {DEBUGKEY_F11, 0, 1},
+      {0x7B /* F12 */, 0, 0},  {'A', 0, 0},         {0x0D /* Return */, 0, 0},
+  };
+  for (bool debug : {false, true}) {
+    GxDebugTools tools;
+    GxDebugSettings settings;
+    settings.m_DebugMode = debug;
+    settings.m_SaveFolder = save.wstr() + u"/";
+    tools.SetSettings(settings);
+    for (const auto& c : cases) {
+      EXPECT_EQ(tools.OnKeyDown(c.vk, 1), debug ? c.debug : c.normal) << c.vk << " debug " << debug;
+      // a held key repeats: taken the same way, done once
+      EXPECT_EQ(tools.OnKeyDown(c.vk, 1u | 1u << 30), debug ? c.debug : c.normal) << c.vk;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists(save.path() / "vardump.txt"));
 }
