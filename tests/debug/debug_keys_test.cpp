@@ -84,6 +84,16 @@ void CompileScenario(const fs::path& game) {
   ASSERT_TRUE(r.written);
 }
 
+// A task under the system sequence: it hears the screen-mode changes.
+struct ModeListener : GxTaskBase {
+  explicit ModeListener(GxTaskManage* tm) : GxTaskBase(tm, tm->GetSystemSequence()) {}
+  std::vector<std::pair<int, int>> changes;
+  int OnScreenModeChange(int from, int to) override {
+    changes.emplace_back(from, to);
+    return 0;
+  }
+};
+
 std::string UniqueTitle() {
   std::random_device rd;
   return "DebugKeys" + std::to_string(rd()) + std::to_string(rd());
@@ -231,13 +241,15 @@ TEST_F(DebugKeys, WithoutDebugModeOnlyTheScreenModeAndEscapeWork) {
   EXPECT_EQ(core.GetFrameTimer().GetTargetFps(), 60);
   EXPECT_FALSE(tm->Settings().m_DebugConsole);
   EXPECT_EQ(tess_test::ReadUtf16File(save.path() / "debug.log").find("GxTextureFactory"), std::string::npos);
-  // F4 works without it: window -> full screen -> window
+  // F4 works without it: window -> full screen -> window, and the tasks hear of it
+  auto& modes = *new ModeListener(tm);  // the task tree owns it
   Key(DEBUGKEY_F4);
   EXPECT_EQ(devices.modes, std::vector<int>{2});
   EXPECT_EQ(core.GetUserConfig()->m_ScreenMode, 1);
   Key(DEBUGKEY_F4);
   EXPECT_EQ(devices.modes, (std::vector<int>{2, 0}));
   EXPECT_EQ(core.GetUserConfig()->m_ScreenMode, 0);
+  EXPECT_EQ(modes.changes, (std::vector<std::pair<int, int>>{{0, 2}, {2, 0}}));
   // Escape opens the quit confirmation and closes it again
   Key(DEBUGKEY_ESCAPE);
   EXPECT_TRUE(System()->IsShutdownDialogOpen());
