@@ -148,6 +148,12 @@ int FileExists(const GxString& path) {
   return FindInPacks(L, path, pack, entry) ? 2 : 0;
 }
 
+std::string GxResolveLooseFile(const GxString& path) {
+  FileLayer& L = Layer();
+  GxMutexScopedLock lock(L.mutex);
+  return ResolveLoose(L, path);
+}
+
 bool OpenFile(GxFileHandle& h, const GxString& path) {
   FileLayer& L = Layer();
   GxMutexScopedLock lock(L.mutex);

@@ -11,6 +11,7 @@
 #include "content/file.h"
 #include "base/log.h"
 #include "core/text_settings.h"
+#include "debug/debug_tools.h"
 #include "motion/image_set.h"
 #include "motion/nc_project.h"
 #include "platform/clock.h"
@@ -207,6 +208,7 @@ bool GxCore::CreateMainWindow() {
 void GxCore::GameInitialize() {
   // a. slight errors; the debug console listens to the log
   if (m_pSystemConfig->IsSkipSlightError()) SetSuppressSlightErrors(true);
+  AttachDebugTools();
 
 
   // c. cursor, global render targets and the thumbnail capture buffer
@@ -288,6 +290,8 @@ void GxCore::GameInitialize() {
       e.type = GxWindowEventType::Close;
       m_pWindows->PostEvent(e);
     });
+    // the overlay and the debug keys
+    system->SetDebugOverlay(m_pDebugTools.get());
   }
   // (the screens SeqBoot ... SeqDebug join here with the screens subsystem)
   RemainderCreateSequences(root);
@@ -303,6 +307,26 @@ void GxCore::GameInitialize() {
 
   // q. from now on small files stay in memory
   EnableFileCache(true);
+}
+
+void GxCore::AttachDebugTools() {
+  m_pDebugTools = std::make_unique<GxDebugTools>();
+  m_pDebugTools->AttachConsole();
+  GxDebugSettings settings;
+  settings.m_DebugMode = m_pSystemConfig->IsDebugMode();
+  settings.m_SaveFolder = m_SaveFolder;
+  settings.m_ScriptsFolder = GxSlashes(GxCurrentDirectory()) + u"/" + m_pSystemConfig->GetFolder(kFolderScripts);
+  settings.m_TextEditorCommand = m_pSystemConfig->GetTextEditorCommand();
+  m_pDebugTools->SetSettings(settings);
+  GxDebugHooks hooks;
+  hooks.setTargetFps = [this](int fps) { m_FrameTimer.SetTargetFps(fps); };
+  hooks.isWindowedMode = [this] { return m_pDevices->IsWindowedMode(); };
+  hooks.changeScreenMode = [this](int mode) { return m_pDevices->ChangeScreenMode(mode); };
+  hooks.setUserScreenMode = [this](int mode) {
+    if (m_pUserConfig) m_pUserConfig->m_ScreenMode = mode;
+  };
+  m_pDebugTools->SetHooks(std::move(hooks));
+  m_pDebugTools->SetTaskManage(m_pTaskManage.get());
 }
 
 void GxCore::ApplyTaskSettings() {
@@ -495,6 +519,7 @@ void GxCore::RunFrame() {
 
 void GxCore::GameTerminate() {
   RemainderOnBeforeTerminate();
+  if (m_pDebugTools) m_pDebugTools->DetachConsole();
   if (m_pSharedAsset) m_pSharedAsset->ReleaseAll();
   m_pDevices->ReleaseFonts();
   GxScriptEngineRelease();
@@ -518,6 +543,7 @@ void GxCore::Exit() {
   m_pUIManage.reset();
   m_pDevices->ClearBackBuffer();
   // 6. task manager and the task tree
+  if (m_pDebugTools) m_pDebugTools->SetTaskManage(nullptr);
   m_pTaskManage.reset();
   // 7. the game
   GameTerminate();

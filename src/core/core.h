@@ -18,6 +18,7 @@
 #include "ui/text_rules.h"
 
 struct GxDBTables;
+class GxDebugTools;
 class GxTaskManage;
 class GxSharedAssetManage;
 class GxUIManage;
@@ -79,6 +80,8 @@ class GxCore : public GxCoreServices {
   // the player changed the text speed, fonts or colours).
   void RefreshTextSettings();
   GxSharedAssetManage* GetSharedAssetManage() const { return m_pSharedAsset.get(); }
+  // The debug console, overlay and keys (made at game initialization).
+  GxDebugTools* GetDebugTools() const { return m_pDebugTools.get(); }
   GxWindowSystem* GetWindowSystem() const { return m_pWindows; }
   GxCoreDevices* GetDevices() const { return m_pDevices; }
   GxFrameTimer& GetFrameTimer() { return m_FrameTimer; }
@@ -129,6 +132,7 @@ class GxCore : public GxCoreServices {
   bool ChooseSaveFolder(const GxString& cwd);
   void GameInitialize();
   void GameTerminate();
+  void AttachDebugTools();
   void ApplyTaskSettings();
   bool CreateMainWindow();
   void RunFrame();
@@ -158,6 +162,7 @@ class GxCore : public GxCoreServices {
   std::unique_ptr<GxUserDataPerman> m_pUserDataPerman;
   std::unique_ptr<AvgCore> m_pAvgCore;
   std::unique_ptr<GxSharedAssetManage> m_pSharedAsset;
+  std::unique_ptr<GxDebugTools> m_pDebugTools;
   std::array<GxCoreRemainder*, 3> m_Remainders{};
   GxString m_Title = u"Tessaloom";
   GxString m_SaveFolder;
