@@ -196,7 +196,9 @@ uint32_t FileRead(void* buffer, uint32_t count, GxFileHandle& h) {
   uint64_t left = h.m_Position < h.m_Size ? h.m_Size - h.m_Position : 0;
   if (count > left) count = static_cast<uint32_t>(left);
   if (count == 0) {
-    h.m_Eof = true;
+    // a request for nothing is no sign of the end (the Ogg decoder asks for
+    // 0 bytes at times); only a position at the size is
+    if (left == 0) h.m_Eof = true;
     return 0;
   }
   uint32_t got = static_cast<uint32_t>(fread_unlocked(buffer, 1, count, h.m_pFile));
