@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "base/mutex.h"
 
@@ -93,6 +94,39 @@ void GxLogWrite(GxLogKind kind, const GxString& text) {
 void GxLogErrorNarrow(const std::string& sjisText) {
   // the narrow buffer holds 1023 bytes
   GxLogWrite(GxLogKind::Error, GxSjisToUtf16(std::string_view(sjisText).substr(0, 1023)));
+}
+
+namespace {
+// The text as far as it fits in 1023 bytes of code page 932 (one byte for
+// ASCII and half-width katakana, two for everything else).
+GxString CutToNarrowBuffer(const GxString& text) {
+  size_t bytes = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    const size_t n = (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F)) ? 1 : 2;
+    if (bytes + n > 1023) return text.substr(0, i);
+    bytes += n;
+  }
+  return text;
+}
+}  // namespace
+
+void GxLogErrorNarrowFormat(const char* fmt, const gx_detail::FmtArg* args, size_t count) {
+  // Decode the narrow pieces first and format in UTF-16: formatting narrow
+  // would turn wide arguments into UTF-8, which the code page 932 decoder
+  // then garbles.
+  const GxString wideFormat = GxSjisToUtf16(fmt ? std::string_view(fmt) : std::string_view());
+  std::vector<gx_detail::FmtArg> wide(args, args + count);
+  std::vector<GxString> decoded;
+  decoded.reserve(count);  // the arguments point into these strings
+  for (gx_detail::FmtArg& a : wide) {
+    if (a.kind != gx_detail::FmtArg::NStr) continue;
+    decoded.push_back(GxSjisToUtf16(std::string_view(static_cast<const char*>(a.p), a.len)));
+    a.kind = gx_detail::FmtArg::WStr;
+    a.p = decoded.back().data();
+    a.len = decoded.back().size();
+  }
+  GxLogWrite(GxLogKind::Error, CutToNarrowBuffer(gx_detail::FormatW(wideFormat.c_str(), wide.data(), count)));
 }
 
 void GxShowMessageText(const GxString& caption, const GxString& text) {
