@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/mutex.h"
 
 namespace {
@@ -25,10 +26,13 @@ LogState& State() {
 
 void AppendUtf16(const GxString& path, const GxString& text) {
   if (path.empty()) return;
-  FILE* f = std::fopen(GxUtf16ToUtf8(path).c_str(), "ab");
+  // only a regular file, opened without blocking: a FIFO named like a log
+  // would otherwise hang every thread that logs (the log lock is held here)
+  FILE* f = GxOpenRegularFile(GxUtf16ToUtf8(path), "ab");
   if (!f) return;
   std::string bytes;
   bytes.reserve(text.size() * 2 + 2);
+  std::fseek(f, 0, SEEK_END);
   if (std::ftell(f) == 0) {
     bytes.push_back(static_cast<char>(0xFF));
     bytes.push_back(static_cast<char>(0xFE));

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/file_io.h"
 #include "content/file_cache.h"
 #include "content/pack.h"
 #include "base/log.h"
@@ -157,7 +158,8 @@ bool OpenFile(GxFileHandle& h, const GxString& path) {
   if (native.empty() && !FindInPacks(L, path, pack, entry)) return false;
   if (h.m_Open) CloseFile(h);
   if (!native.empty()) {
-    FILE* f = std::fopen(native.c_str(), "rb");
+    // a regular file, opened without blocking (a FIFO would hang here)
+    FILE* f = GxOpenRegularFile(native, "rb");
     if (!f) return false;
     struct stat st {};
     if (fstat(fileno(f), &st) != 0) {
@@ -171,7 +173,7 @@ bool OpenFile(GxFileHandle& h, const GxString& path) {
     h.m_pPack = nullptr;
     h.m_pEntry = nullptr;
   } else {
-    FILE* f = std::fopen(pack->NativePath().c_str(), "rb");
+    FILE* f = GxOpenRegularFile(pack->NativePath(), "rb");
     if (!f) return false;
     uint64_t base = pack->Header().base + entry->offset;
     if (fseeko(f, static_cast<off_t>(base), SEEK_SET) != 0) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/file_io.h"
 #include "content/content.h"
 #include "content/db_table.h"
 #include "content/file.h"
@@ -224,15 +225,16 @@ void GxUserConfig::ReadFields(GxContentReaderBase& r) {
 }
 
 bool GxUserConfig::SaveToFile(const GxString& path, const WriteHook& modules) {
-  FILE* f = std::fopen(GxNativePath(path).c_str(), "wb");
-  if (!f) return false;
-  GxContentBinaryWriter w(f);
-  bool ok = w.WriteHeader("BCD", 100);
-  ok = WriteFields(w) && ok;
-  if (modules && !modules(&w)) ok = false;
-  ok = w.Flush() && ok;
-  if (std::fclose(f) != 0) ok = false;
-  return ok && w.GetErrorCount() == 0;
+  // Through a temporary file and a rename: a failed or interrupted write
+  // keeps the previous settings whole (it is logged by the writer).
+  return GxWriteFileAtomic(path, [&](FILE* f) {
+    GxContentBinaryWriter w(f);
+    bool ok = w.WriteHeader("BCD", 100);
+    ok = WriteFields(w) && ok;
+    if (modules && !modules(&w)) ok = false;
+    ok = w.Flush() && ok;
+    return ok && w.GetErrorCount() == 0;
+  });
 }
 
 bool GxUserConfig::LoadFromFile(const GxString& path, const ReadHook& modules) {
