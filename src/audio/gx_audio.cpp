@@ -421,6 +421,7 @@ bool GxAudio::OpenLoopback() {
 bool GxAudio::Initialize(bool use3D, GxAudioOutput output) {
   GxMutexScopedLock lock(m_Mutex);
   if (m_Ready) return true;
+  QuietSoundLibraries();
   if (output == GxAudioOutput::Manual || output == GxAudioOutput::Clock) {
     if (!OpenLoopback()) {
       LogWarning(u"Error/GxAudio XAudio2の生成に失敗しました\n");

@@ -292,6 +292,7 @@ void GxSound::AudioCallback(void* self, uint8_t* stream, int len) {
 bool GxSound::Initialize(void* window, bool use3D, GxAudioOutput output) {
   GxMutexScopedLock lock(m_Mutex);
   if (m_Ready) return true;
+  QuietSoundLibraries();
   LogDevice(u"DirectSound8の初期化を開始します\n");
   m_pMixer = std::make_unique<GxSoundMixer>(kOutputRate);
   if (output == GxAudioOutput::Manual) {

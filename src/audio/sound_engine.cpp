@@ -1,12 +1,28 @@
 #include "audio/sound_engine.h"
 
+#include <alsa/asoundlib.h>
+
+#include <cstdlib>
+#include <mutex>
+
 #include <vector>
 
 #include "platform/clock.h"
 
 namespace {
 bool ValidChannel(int channel) { return channel >= 0 && channel < GxSoundEngineBase::kStreamPlayers; }
+
+// ALSA's library-wide error hook (libasound prints to stderr without it).
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 }  // namespace
+
+void GxSoundEngineBase::QuietSoundLibraries() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    setenv("ALSOFT_LOGLEVEL", "0", 0);  // OpenAL Soft reads it when it first loads its configuration
+    snd_lib_error_set_handler(&SilentAlsaError);
+  });
+}
 
 void GxSoundEngineBase::CreatePlayers() {
   for (auto& p : m_Streams) p = NewStreamPlayer();

@@ -39,6 +39,13 @@ class GxSoundEngineBase {
   GxSoundEngineBase(const GxSoundEngineBase&) = delete;
   GxSoundEngineBase& operator=(const GxSoundEngineBase&) = delete;
 
+  // The sound libraries report a missing sound card with pages of their own
+  // messages on stderr (ALSA's error handler, OpenAL Soft's log). Silences
+  // both, once per process, before the first device is opened; the engine
+  // writes its own line to the device log instead. An ALSOFT_LOGLEVEL set
+  // by the user is kept.
+  static void QuietSoundLibraries();
+
   bool IsReady() const { return m_Ready; }
   GxAudioOutputState GetOutputState() const { return m_OutputState; }
 

@@ -31,6 +31,17 @@ grep -q -- "--headless" "$work/nodisplay.txt" || fail "no display: no hint"
 
 common=(--game "$work/game" --headless --frames 3 --fixed-step)
 
+# without a sound card the sound libraries stay quiet on the terminal; the
+# device log says that sound goes on silently
+set +e
+SDL_AUDIODRIVER=alsa ALSOFT_DRIVERS=alsa ALSA_CARD=tess_no_such_card SDL_VIDEODRIVER=offscreen \
+  "$engine" --game "$work/game" --frames 3 --save-dir "$work/nocard" > /dev/null 2> "$work/nocard.txt"
+status=$?
+set -e
+[ "$status" -eq 0 ] || fail "no sound card: status $status"
+if grep -q -e "ALSA lib" -e "AL lib" "$work/nocard.txt"; then cat "$work/nocard.txt" >&2; fail "sound libraries printed to stderr"; fi
+iconv -f UTF-16 -t UTF-8 "$work/nocard/device.log" | grep -q "出力デバイスが無いため" || fail "no device-log line for the silent output"
+
 # --input: a folder and an endless device are refused with a message
 run 2 "$work/in1.txt" "${common[@]}" --save-dir "$work/s1" --input "$work"
 grep -q "not a regular file" "$work/in1.txt" || fail "--input folder"
