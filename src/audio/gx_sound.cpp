@@ -26,11 +26,6 @@ float AttenuationToGain(double volume) {
 
 }  // namespace
 
-int GxLinearToAttenuation(double v) {
-  v = std::clamp(v, 0.0, 1.0);
-  return int(100.0 - 100.0 * std::pow(v, 0.2)) * -96;
-}
-
 // ---------------------------------------------------------------- stream buffer
 
 GxSoundBufferStream::~GxSoundBufferStream() {

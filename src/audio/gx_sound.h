@@ -8,6 +8,7 @@
 #include "audio/audio_event.h"
 #include "audio/sound_engine.h"
 #include "audio/sound_mixer.h"
+#include "base/volume_rules.h"  // GxLinearToAttenuation, the curve of this back end
 #include "thread/thread.h"
 
 class GxSound;
@@ -153,7 +154,3 @@ class GxSound : public GxSoundEngineBase {
   uint32_t m_DeviceId = 0;
   bool m_SdlStarted = false;
 };
-
-// The linear volume of the channel functions as the ring-buffer back end
-// takes it: -96 x (100 - 100 x v^0.2), truncated.
-int GxLinearToAttenuation(double v);

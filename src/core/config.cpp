@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/context.h"
 #include "base/file_io.h"
+#include "base/volume_rules.h"
 #include "content/content.h"
 #include "content/db_table.h"
 #include "content/file.h"
@@ -291,43 +293,32 @@ void GxUserConfig::ResetSystemVoiceSwitches(const DBVoiceVolume& vv) {
   }
 }
 
-int GxUserConfig::Attenuation(double x) {
-  if (x < 0) x = 0;
-  if (x > 1) x = 1;
-  return static_cast<int>(100.0 - 100.0 * std::pow(x, 0.2)) * -96;
-}
+int GxUserConfig::Attenuation(double x) { return GxLinearToAttenuation(x); }
 
-namespace {
-// trunc(a * master / 100) / 100 with integer steps.
-double Fraction(int32_t a, int32_t master) { return static_cast<double>(static_cast<int64_t>(a) * master / 100) / 100.0; }
-}  // namespace
-
+// The rules themselves live in base/volume_rules.h, shared with the audio
+// layer.
 float GxUserConfig::GetBgmVolume(float restrainPercent) const {
-  double r = restrainPercent / 100.0, b = m_Volume_BGM / 100.0;
-  double v = (m_Volume_RestrainBGM * b / 100.0) * (1.0 - r) + r * b;
-  return static_cast<float>(v * m_Volume_Master / 100.0);
+  return static_cast<float>(GxBgmVolumeOf(m_Volume_BGM, m_Volume_RestrainBGM, m_Volume_Master, restrainPercent).linear);
 }
+float GxUserConfig::GetBgmVolume() const { return GetBgmVolume(static_cast<float>(GxContext().m_BgmRestraint)); }
 
 int GxUserConfig::GetBgmAttenuation(float restrainPercent) const {
-  double r = restrainPercent / 100.0, b = m_Volume_BGM / 100.0;
-  double v = (m_Volume_RestrainBGM * b / 100.0) * (1.0 - r) + r * b;
-  int64_t pct = static_cast<int64_t>(v * 100.0);
-  return Attenuation(static_cast<double>(pct * m_Volume_Master / 100) / 100.0);
+  return GxBgmVolumeOf(m_Volume_BGM, m_Volume_RestrainBGM, m_Volume_Master, restrainPercent).Attenuation();
 }
+int GxUserConfig::GetBgmAttenuation() const { return GetBgmAttenuation(static_cast<float>(GxContext().m_BgmRestraint)); }
 
 int GxUserConfig::GetBgvAttenuation(bool muted) const {
-  return Attenuation(muted ? 0.0 : Fraction(m_Volume_BGV, m_Volume_Master));
+  return muted ? GxLinearToAttenuation(0.0) : GxVolumeOf(m_Volume_BGV, m_Volume_Master).Attenuation();
 }
-int GxUserConfig::GetSoundAttenuation() const { return Attenuation(Fraction(m_Volume_Sound, m_Volume_Master)); }
-int GxUserConfig::GetMovieAttenuation() const { return Attenuation(Fraction(m_Volume_Movie, m_Volume_Master)); }
+int GxUserConfig::GetSoundAttenuation() const { return GxVolumeOf(m_Volume_Sound, m_Volume_Master).Attenuation(); }
+int GxUserConfig::GetMovieAttenuation() const { return GxVolumeOf(m_Volume_Movie, m_Volume_Master).Attenuation(); }
 int GxUserConfig::GetSystemVoiceAttenuation() const {
-  return Attenuation(Fraction(m_Volume_SystemVoice, m_Volume_Master));
+  return GxVolumeOf(m_Volume_SystemVoice, m_Volume_Master).Attenuation();
 }
 
 int GxUserConfig::GetVoiceAttenuation(int id) const {
   if (id < 0 || id >= kVoiceIDs) id = 0;
-  int64_t p = static_cast<int64_t>(m_Volume_Voice[id]) * m_Volume_VoiceMaster * m_Volume_Master / 10000;
-  return Attenuation(static_cast<double>(p) / 100.0);
+  return GxVoiceVolumeOf(m_Volume_Voice[id], m_Volume_VoiceMaster, m_Volume_Master).Attenuation();
 }
 
 int GxUserConfig::GetVoiceAttenuationByCharacter(const DBAvgChar& chars, int index) const {
@@ -337,5 +328,5 @@ int GxUserConfig::GetVoiceAttenuationByCharacter(const DBAvgChar& chars, int ind
 
 float GxUserConfig::GetVoiceVolume(int id) const {
   if (id < 0 || id >= kVoiceIDs) id = 0;
-  return static_cast<float>(static_cast<double>(m_Volume_Voice[id]) * m_Volume_VoiceMaster * m_Volume_Master / 1000000.0);
+  return static_cast<float>(GxVoiceVolumeOf(m_Volume_Voice[id], m_Volume_VoiceMaster, m_Volume_Master).linear);
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "base/context.h"
 #include "content/content.h"
 #include "content/db_table.h"
 #include "content/file.h"
@@ -246,6 +247,12 @@ TEST(UserConfig, Attenuation) {
   EXPECT_FLOAT_EQ(c.GetBgmVolume(0), 0.4f);
   EXPECT_FLOAT_EQ(c.GetBgmVolume(100), 0.8f);
   EXPECT_EQ(c.GetBgmAttenuation(0), GxUserConfig::Attenuation(0.4));
+  // without an argument the engine context's restraint is used
+  GxContext().m_BgmRestraint = 0;
+  EXPECT_FLOAT_EQ(c.GetBgmVolume(), 0.4f);
+  EXPECT_EQ(c.GetBgmAttenuation(), GxUserConfig::Attenuation(0.4));
+  GxContext().m_BgmRestraint = 100;
+  EXPECT_FLOAT_EQ(c.GetBgmVolume(), 0.8f);
   c.m_Volume_Voice[4] = 50;
   EXPECT_EQ(c.GetVoiceAttenuation(4), -1152);
   EXPECT_FLOAT_EQ(c.GetVoiceVolume(4), 0.5f);
