@@ -5,6 +5,7 @@
 
 #include "base/context.h"
 #include "base/file_io.h"
+#include "base/log.h"
 #include "base/volume_rules.h"
 #include "content/content.h"
 #include "content/db_table.h"
@@ -271,6 +272,10 @@ void GxUserConfig::BuildKeyBindings(const DBKeyMap& keyMap) {
       const GxString& name = row->m_KeyCodeStr[k];
       if (name.empty()) continue;
       int code = g_KeyHooks.keyNameToCode ? g_KeyHooks.keyNameToCode(name) : 0;
+      // a name the input layer does not know binds code 0 and is reported
+      // with where it stands in the key map
+      if (g_KeyHooks.keyNameToCode && code == 0 && name != u"KC_NONE")
+        LogError(u"Error/GxInput 不明なキー名です(ID %d/%d番目:%s)\n", row->m_ID, k + 1, name);
       m_KeyBindings[row->m_ID][k] = code;
       if (g_KeyHooks.registerKey) g_KeyHooks.registerKey(row->m_ID, k, code);
     }
