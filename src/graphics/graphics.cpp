@@ -982,6 +982,7 @@ void GxGraphics::Finalize() {
   GxTextureFactory::Instance().Clear();
   GxTextureFlexFactory::Instance().Clear();
   GxD3DResourceManage::Instance().Close();
+  CollectDeletedNames();
   DeleteGLObjects();
   if (d.context) {
     SDL_GL_MakeCurrent(d.window, nullptr);
@@ -1031,6 +1032,7 @@ bool GxGraphics::Present(const GxGfxRect*, const GxGfxRect*, void*) {
   }
   if (!d.stacks.empty() && !d.stacks[0].empty()) LogError(u"RenderTarget Stack is't empty\n");
   FlushBatch();
+  CollectDeletedNames();  // names released on other threads since the last frame
   if (d.lost) {
     // lost but resettable: the frame is dropped and the device rebuilt
     const int mode = P().CurrentScreenMode;

@@ -219,4 +219,13 @@ class GxGraphics {
   static void BindColorTarget(int slot, uint32_t glName, uint32_t width, uint32_t height, bool renderbuffer = false);
   static void BindDepthTarget(uint32_t glRenderbuffer);
   static uint32_t GetReadFramebuffer();
+  // GL names may only be deleted on the device thread. A texture or
+  // renderbuffer released elsewhere (a loading job's reload, a resource
+  // released on a worker) is queued here and deleted by the device thread
+  // at the next Present (or Finalize); on the device thread it goes at once.
+  static void DeleteTextureName(uint32_t glName);
+  static void DeleteRenderbufferName(uint32_t glName);
+  // Deletes the queued names now (device thread only); the number deleted.
+  static size_t CollectDeletedNames();
+  static size_t GetQueuedDeletionCount();
 };

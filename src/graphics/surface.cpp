@@ -14,16 +14,9 @@
 GxSurface::~GxSurface() { FreeResource(); }
 
 void GxSurface::FreeDevice() {
-  if (GxGraphics::IsDeviceThread()) {
-    if (m_GLTexture) {
-      GLuint t = m_GLTexture;
-      gGL.DeleteTextures(1, &t);
-    }
-    if (m_GLRenderbuffer) {
-      GLuint r = m_GLRenderbuffer;
-      gGL.DeleteRenderbuffers(1, &r);
-    }
-  }
+  // at once on the device thread, else queued for it
+  GxGraphics::DeleteTextureName(m_GLTexture);
+  GxGraphics::DeleteRenderbufferName(m_GLRenderbuffer);
   m_GLTexture = m_GLRenderbuffer = 0;
 }
 

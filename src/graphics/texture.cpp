@@ -36,10 +36,8 @@ bool GxFormatSupported(uint32_t format, bool) {
 }
 
 GxDeviceTexture::~GxDeviceTexture() {
-  if (m_GL && GxGraphics::IsDeviceThread()) {
-    GLuint t = m_GL;
-    gGL.DeleteTextures(1, &t);
-  }
+  // at once on the device thread, else queued for it (never leaked)
+  GxGraphics::DeleteTextureName(m_GL);
 }
 
 uint32_t GxCreateDeviceTexture(std::unique_ptr<GxDeviceTexture>& out, uint32_t w, uint32_t h, uint32_t format,
@@ -160,7 +158,24 @@ void GxTexture::FreeResource() {
   m_Locked = 0;
 }
 
+uint32_t GxTexture::GetGLTexture() {
+  // A loading job replaces m_pTexture under the lock. The device thread does
+  // not wait for a load: while one runs, the texture draws nothing.
+  if (!m_Mutex.TryLock()) return 0;
+  const uint32_t name = m_pTexture ? m_pTexture->GL() : 0;
+  m_Mutex.Unlock();
+  return name;
+}
+
+void GxTexture::PrepareDraw() {
+  // pending creation and texels changed on a worker reach the device here
+  if (!m_Mutex.TryLock()) return;
+  if (m_pTexture) m_pTexture->GL();
+  m_Mutex.Unlock();
+}
+
 bool GxTexture::SetToRenderTarget(int slot) {
+  GxMutexScopedLock l(m_Mutex);
   if (!m_pTexture || !m_pTexture->m_GL || m_ObjType != OBJTYPE_RENDERTARGET) return false;
   GxGraphics::BindColorTarget(slot, m_pTexture->m_GL, m_Width, m_Height);
   return true;

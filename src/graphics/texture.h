@@ -87,7 +87,10 @@ class GxTexture : public GxTextureBase {
   uint32_t GetImageHeight() override { return m_ImageHeight; }
   bool IsLocked() { return m_Locked != 0; }
   GxDeviceTexture* GetTexture() { return m_pTexture.get(); }
-  uint32_t GetGLTexture() override { return m_pTexture ? m_pTexture->GL() : 0; }
+  // Under the resource lock (a loading job may be replacing the texture);
+  // 0 while a load on another thread holds it.
+  uint32_t GetGLTexture() override;
+  void PrepareDraw() override;
   float ToU(float x) { return m_Width ? x / static_cast<float>(m_Width) : 0.0f; }
   float ToV(float y) { return m_Height ? y / static_cast<float>(m_Height) : 0.0f; }
   uint32_t GetMipLevels() { return m_MipLevels; }

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "graphics/draw2d.h"
 #include "graphics/image.h"
 #include "graphics/texture.h"
+#include "platform/gl/gl_api.h"
 #include "test_support.h"
 
 using namespace gfx_test;
@@ -528,5 +530,65 @@ TEST(Texture, LoadingJobOnAWorkerThreadDrawsOnTheDeviceThread) {
   GxDraw2D::DrawSprite(t, 40, 40, GxGfxFRect{0, 0, 16, 8}, GxGfxVec2{1, 1}, GxGfxVec3{}, GxGfxVec2{}, GxGfxVec2{},
                        0xFFFFFFFFu, 0, 1);
   EXPECT_EQ(Read().at(41, 41), 0xFF00FF00u);
+  fac.Release(t);
+}
+
+// A texture's GL name released on another thread is not leaked: it is
+// queued and deleted by the device thread at the next present.
+TEST(Texture, NamesReleasedOffTheDeviceThreadAreDeletedAtThePresent) {
+  ASSERT_TRUE(StartDevice());
+  auto* t = new GxTexture;
+  ASSERT_TRUE(t->CreateTexture(u"offthread", 64, 64));
+  const uint32_t name = t->GetGLTexture();
+  ASSERT_NE(name, 0u);
+  EXPECT_EQ(gGL.IsTexture(name), GL_TRUE);
+  std::thread worker([t] {
+    t->ReleaseAll();
+    delete t;
+  });
+  worker.join();
+  EXPECT_EQ(GxGraphics::GetQueuedDeletionCount(), 1u);
+  EXPECT_EQ(gGL.IsTexture(name), GL_TRUE);  // not yet: only the device thread deletes
+  GxGraphics::BeginScene();
+  GxGraphics::EndScene();
+  GxGraphics::Present();
+  EXPECT_EQ(GxGraphics::GetQueuedDeletionCount(), 0u);
+  EXPECT_EQ(gGL.IsTexture(name), GL_FALSE);
+}
+
+// A loading job reloads a texture on a worker while the device thread keeps
+// drawing it: the device thread never sees a half-replaced texture (it
+// draws the old one, the new one, or nothing while the load holds the
+// lock), and the replaced GL names are all deleted.
+TEST(Texture, DrawingWhileAWorkerReloadsIsSafe) {
+  Folder f;
+  f.Png("reload.png", 32, 32, Pattern);
+  ASSERT_TRUE(StartDevice());
+  auto& fac = GxTextureFactory::Instance();
+  GxTexture* t = fac.Create(u"reload.png", TEXTYPE_FILE);
+  ASSERT_NE(t, nullptr);
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    for (int i = 0; i < 40 && !stop; ++i) t->ReloadFromFile();
+    stop = true;
+  });
+  int drawn = 0;
+  while (!stop) {
+    Fresh();
+    GxDraw2D::DrawSprite(t, 0, 0, GxGfxFRect{0, 0, 32, 32}, GxGfxVec2{1, 1}, GxGfxVec3{}, GxGfxVec2{}, GxGfxVec2{},
+                         0xFFFFFFFFu, 0, 1);
+    GxGraphics::Flush();
+    ++drawn;
+  }
+  worker.join();
+  GxGraphics::BeginScene();
+  GxGraphics::EndScene();
+  GxGraphics::Present();
+  EXPECT_EQ(GxGraphics::GetQueuedDeletionCount(), 0u);
+  Fresh();
+  GxDraw2D::DrawSprite(t, 0, 0, GxGfxFRect{0, 0, 32, 32}, GxGfxVec2{1, 1}, GxGfxVec3{}, GxGfxVec2{}, GxGfxVec2{},
+                       0xFFFFFFFFu, 0, 1);
+  EXPECT_EQ(Read().at(31, 31), Pattern(31, 31));
+  EXPECT_GT(drawn, 0);
   fac.Release(t);
 }
