@@ -30,9 +30,11 @@ bool GxGetGLFormat(uint32_t f, GxGLFormat& o) {
   }
 }
 
-bool GxFormatSupported(uint32_t format, bool) {
+bool GxFormatSupported(uint32_t format, bool renderTarget) {
   GxGLFormat g;
-  return GxGetGLFormat(format, g);
+  if (!GxGetGLFormat(format, g)) return false;
+  // a texture format is not necessarily one the device can render into
+  return !renderTarget || GxGraphics::IsRenderTargetFormat(format);
 }
 
 GxDeviceTexture::~GxDeviceTexture() {

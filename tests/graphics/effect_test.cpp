@@ -148,6 +148,38 @@ TEST(Effect, SharedParametersLiveInThePoolAndDrawingUsesThem) {
   EXPECT_EQ(Read().at(45, 15), 0xFF00FF00u);
 }
 
+// More fans than one index buffer holds (16,383) are all drawn, in order.
+TEST(Effect, DrawingMoreFansThanOneBatchDrawsThemAll) {
+  Folder f;
+  GxShaderEffect* tint = GxShaderFactory::Instance().Create(u"fx/tint.fx");
+  ASSERT_NE(tint, nullptr);
+  const float zero[4] = {0, 0, 0, 0}, green[4] = {0, 1, 0, 1};
+  tint->SetFloats(tint->GetSceneHandle(SHADER_GlobalTime), zero, 4);
+  tint->SetFloats(tint->GetMaterialHandle(SHADER_MaterialDiffuse), green, 4);
+  // 20,000 one-pixel fans on a 200 x 100 grid; the last ones lie past the
+  // first batch
+  std::vector<GxVertex2D> v;
+  const int kFans = 20000;
+  for (int i = 0; i < kFans; ++i) {
+    const float x = float(i % 200), y = float(i / 200);
+    v.push_back({x - 0.5f, y - 0.5f, 0, 1, 0, 0, 0, 0});
+    v.push_back({x - 0.5f, y + 0.5f, 0, 1, 0, 0, 0, 1});
+    v.push_back({x + 0.5f, y + 0.5f, 0, 1, 0, 0, 1, 1});
+    v.push_back({x + 0.5f, y - 0.5f, 0, 1, 0, 0, 1, 0});
+  }
+  Fresh();
+  GxGraphics::SetBlendMode(0, 1);
+  const uint64_t calls = GxGraphics::GetDrawCallCount();
+  ASSERT_TRUE(tint->DrawFans(0, 0, nullptr, v.data(), kFans));
+  EXPECT_EQ(GxGraphics::GetDrawCallCount() - calls, 2u);
+  Picture p = Read();
+  EXPECT_EQ(p.at(0, 0), 0xFF00FF00u);
+  EXPECT_EQ(p.at(182, 81), 0xFF00FF00u);  // fan 16,382: the end of the first batch
+  EXPECT_EQ(p.at(183, 81), 0xFF00FF00u);  // fan 16,383: the start of the second
+  EXPECT_EQ(p.at(199, 99), 0xFF00FF00u);  // the last fan
+  EXPECT_EQ(p.at(0, 100), 0xFF000000u);   // nothing past it
+}
+
 TEST(Effect, TechniqueListChoosesAndOrders) {
   Folder f;
   f.dir.Write("fx/tint.tcl", "\nTint\n\nMissing\n");
