@@ -14,15 +14,19 @@
 GxSurface::~GxSurface() { FreeResource(); }
 
 void GxSurface::FreeDevice() {
-  // at once on the device thread, else queued for it
-  GxGraphics::DeleteTextureName(m_GLTexture);
-  GxGraphics::DeleteRenderbufferName(m_GLRenderbuffer);
+  // at once on the device thread, else queued for it; a view owns nothing
+  if (!m_View) {
+    GxGraphics::DeleteTextureName(m_GLTexture);
+    GxGraphics::DeleteRenderbufferName(m_GLRenderbuffer);
+  }
   m_GLTexture = m_GLRenderbuffer = 0;
 }
 
 void GxSurface::FreeResource() {
   FreeDevice();
   m_Memory.clear();
+  m_pViewMemory = nullptr;
+  m_View = false;
   m_Width = m_Height = 0;
 }
 
@@ -142,17 +146,147 @@ bool GxSurface::SetToRenderTarget(int slot) {
   return false;
 }
 
-bool GxSurface::SaveToFile(const GxString& path) {
-  std::vector<uint32_t> px(static_cast<size_t>(m_Width) * m_Height);
-  const uint32_t bpp = GxBytesPerTexel(m_Format);
-  if (!m_Memory.empty()) {
-    for (size_t i = 0; i < px.size(); ++i) px[i] = GxTexelToArgb(GxLoadTexel(&m_Memory[i * bpp], bpp), m_Format);
-  } else {
-    std::vector<uint8_t> raw(px.size() * bpp);
-    if (!GxReadGLTexture(m_GLTexture, m_Width, m_Height, m_Format, raw.data())) return false;
-    for (size_t i = 0; i < px.size(); ++i) px[i] = GxTexelToArgb(GxLoadTexel(&raw[i * bpp], bpp), m_Format);
+namespace {
+
+// The surface's texels as 0xAARRGGBB: from its memory, else read back from
+// its GL texture.
+bool ReadArgb(GxSurface& s, std::vector<uint32_t>& px) {
+  const uint32_t w = s.GetWidth(), h = s.GetHeight(), f = s.GetFormat(), bpp = GxBytesPerTexel(f);
+  px.assign(static_cast<size_t>(w) * h, 0);
+  const std::vector<uint8_t>& mem = s.GetMemory();
+  if (!mem.empty()) {
+    if (mem.size() < px.size() * bpp) return false;
+    for (size_t i = 0; i < px.size(); ++i) px[i] = GxTexelToArgb(GxLoadTexel(&mem[i * bpp], bpp), f);
+    return true;
   }
+  std::vector<uint8_t> raw(px.size() * bpp);
+  if (!GxReadGLTexture(s.GetGLTexture(), w, h, f, raw.data())) return false;
+  for (size_t i = 0; i < px.size(); ++i) px[i] = GxTexelToArgb(GxLoadTexel(&raw[i * bpp], bpp), f);
+  return true;
+}
+
+bool InsideOf(const GxGfxRect& r, uint32_t w, uint32_t h) {
+  return r.left >= 0 && r.top >= 0 && r.right > r.left && r.bottom > r.top && r.right <= static_cast<int32_t>(w) &&
+         r.bottom <= static_cast<int32_t>(h);
+}
+
+}  // namespace
+
+bool GxSurface::SaveToFile(const GxString& path) {
+  std::vector<uint32_t> px;
+  if (!ReadArgb(*this, px)) return false;
   return PngWriteFile(path, m_Width, m_Height, px.data());
+}
+
+bool GxSurface::CreateSurface(const std::string& n, uint32_t w, uint32_t h, uint32_t f) {
+  return CreateSurface(GxStringView(GxUtf8ToUtf16(n)), w, h, f);
+}
+bool GxSurface::CreateScratch(const std::string& n, uint32_t w, uint32_t h, uint32_t f) {
+  return CreateScratch(GxStringView(GxUtf8ToUtf16(n)), w, h, f);
+}
+bool GxSurface::CreateSystemMemory(const std::string& n, uint32_t w, uint32_t h, uint32_t f) {
+  return CreateSystemMemory(GxStringView(GxUtf8ToUtf16(n)), w, h, f);
+}
+bool GxSurface::CreateDepthStencil(const std::string& n, uint32_t w, uint32_t h, uint32_t f, uint32_t ms, uint32_t mq) {
+  return CreateDepthStencil(GxStringView(GxUtf8ToUtf16(n)), w, h, f, ms, mq);
+}
+bool GxSurface::CreateRenderTarget(const std::string& n, uint32_t w, uint32_t h, uint32_t f, uint32_t ms, uint32_t mq) {
+  return CreateRenderTarget(GxStringView(GxUtf8ToUtf16(n)), w, h, f, ms, mq);
+}
+bool GxSurface::CreateScratchFromFile(const std::string& n, uint32_t f, uint32_t filter) {
+  return CreateScratchFromFile(GxStringView(GxUtf8ToUtf16(n)), f, filter);
+}
+bool GxSurface::SaveToFile(const std::string& path) { return SaveToFile(GxUtf8ToUtf16(path)); }
+
+GxSurface* GxSurface::GetSurfaceRef() {
+  AddRef();
+  return this;
+}
+
+bool GxSurface::StretchRectFrom(const GxGfxRect* dst, GxSurface* src, const GxGfxRect* srcRect, uint32_t filter) {
+  const char16_t* fail = u"Error/Surface StretchRectFrom Failed(Name:\"%s\" Size:%d,%d %s)\n";
+  if (!src || src == this) {
+    LogWarning(fail, m_Name, m_Width, m_Height, GxResultText(GXERR_INVALIDCALL));
+    return false;
+  }
+  const GxGfxRect sr = srcRect ? *srcRect
+                               : GxGfxRect{0, 0, static_cast<int32_t>(src->GetWidth()), static_cast<int32_t>(src->GetHeight())};
+  const GxGfxRect dr = dst ? *dst : GxGfxRect{0, 0, static_cast<int32_t>(m_Width), static_cast<int32_t>(m_Height)};
+  if (!InsideOf(sr, src->GetWidth(), src->GetHeight()) || !InsideOf(dr, m_Width, m_Height)) {
+    LogWarning(fail, m_Name, m_Width, m_Height, GxResultText(GXERR_INVALIDCALL));
+    return false;
+  }
+  const bool linear = filter == GXTEXF_LINEAR;
+  const bool srcDevice = src->GetMemory().empty() && (src->GetGLTexture() || src->GetGLRenderbuffer());
+  const bool dstDevice = GetMemory().empty() && (m_GLTexture || m_GLRenderbuffer);
+  if (srcDevice && dstDevice) {
+    // both on the device: one framebuffer blit (targets are top-down, so
+    // rectangles map without a flip)
+    if (!GxGraphics::IsDeviceThread()) return false;
+    GxGraphics::Flush();
+    GLint oldDraw = 0, oldRead = 0;
+    gGL.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &oldDraw);
+    gGL.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &oldRead);
+    GLuint fbo[2] = {0, 0};
+    gGL.GenFramebuffers(2, fbo);
+    auto attach = [](GLenum target, GxSurface& s) {
+      if (s.GetGLTexture()) gGL.FramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.GetGLTexture(), 0);
+      else gGL.FramebufferRenderbuffer(target, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.GetGLRenderbuffer());
+    };
+    gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo[0]);
+    attach(GL_READ_FRAMEBUFFER, *src);
+    gGL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo[1]);
+    attach(GL_DRAW_FRAMEBUFFER, *this);
+    while (gGL.GetError() != GL_NO_ERROR) {
+    }
+    gGL.BlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom, GL_COLOR_BUFFER_BIT,
+                        linear ? GL_LINEAR : GL_NEAREST);
+    const bool ok = gGL.GetError() == GL_NO_ERROR;
+    gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(oldRead));
+    gGL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(oldDraw));
+    gGL.DeleteFramebuffers(2, fbo);
+    if (!ok) LogWarning(fail, m_Name, m_Width, m_Height, GxResultText(GXERR_INVALIDCALL));
+    return ok;
+  }
+  // through memory: the source texels, scaled, stored in this surface
+  std::vector<uint32_t> all;
+  if (!ReadArgb(*src, all)) {
+    LogWarning(fail, m_Name, m_Width, m_Height, GxResultText(GXERR_INVALIDCALL));
+    return false;
+  }
+  const int32_t sw = sr.Width(), sh = sr.Height(), dw = dr.Width(), dh = dr.Height();
+  std::vector<uint32_t> part(static_cast<size_t>(sw) * sh), scaled;
+  for (int32_t y = 0; y < sh; ++y)
+    for (int32_t x = 0; x < sw; ++x)
+      part[static_cast<size_t>(y) * sw + x] = all[static_cast<size_t>(sr.top + y) * src->GetWidth() + sr.left + x];
+  if (linear) {
+    ImageResizeLinear(part, sw, sh, scaled, dw, dh);
+  } else {
+    scaled.resize(static_cast<size_t>(dw) * dh);
+    for (int32_t y = 0; y < dh; ++y)
+      for (int32_t x = 0; x < dw; ++x)
+        scaled[static_cast<size_t>(y) * dw + x] = part[static_cast<size_t>(y * sh / dh) * sw + x * sw / dw];
+  }
+  const uint32_t bpp = GxBytesPerTexel(m_Format);
+  std::vector<uint8_t>& mem = GetMemory();
+  if (!mem.empty()) {
+    for (int32_t y = 0; y < dh; ++y)
+      for (int32_t x = 0; x < dw; ++x)
+        GxStoreTexel(&mem[(static_cast<size_t>(dr.top + y) * m_Width + dr.left + x) * bpp], bpp,
+                     GxArgbToTexel(scaled[static_cast<size_t>(y) * dw + x], m_Format));
+    return true;
+  }
+  GxGLFormat g;
+  if (!m_GLTexture || !GxGetGLFormat(m_Format, g) || !GxGraphics::IsDeviceThread()) {
+    LogWarning(fail, m_Name, m_Width, m_Height, GxResultText(GXERR_INVALIDCALL));
+    return false;
+  }
+  std::vector<uint8_t> texels(static_cast<size_t>(dw) * dh * bpp);
+  for (size_t i = 0; i < scaled.size(); ++i) GxStoreTexel(&texels[i * bpp], bpp, GxArgbToTexel(scaled[i], m_Format));
+  GxGraphics::Flush();
+  gGL.BindTexture(GL_TEXTURE_2D, m_GLTexture);
+  gGL.TexSubImage2D(GL_TEXTURE_2D, 0, dr.left, dr.top, dw, dh, g.format, g.type, texels.data());
+  return true;
 }
 
 void GxSurface::OnLostDevice() {

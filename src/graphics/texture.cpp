@@ -530,6 +530,73 @@ bool GxTexture::UpdateTexture() {
   return true;
 }
 
+std::unique_ptr<GxSurface> GxTexture::GetSurface() {
+  GxMutexScopedLock l(m_Mutex);
+  if (!m_pTexture) return nullptr;
+  auto s = std::make_unique<GxSurface>();
+  s->m_View = true;
+  s->m_ObjType = m_ObjType == OBJTYPE_RENDERTARGET ? OBJTYPE_RENDERTARGET : OBJTYPE_SURFACE;
+  s->SetName(m_Name);
+  s->m_Width = m_Width;
+  s->m_Height = m_Height;
+  s->m_Format = m_Format;
+  s->m_Pool = m_Pool;
+  s->m_GLTexture = m_pTexture->GL();
+  if (!m_pTexture->m_Shadow.empty()) s->m_pViewMemory = &m_pTexture->m_Shadow;
+  s->AddRef();  // a view is not registered: it lives as long as its owner keeps it
+  return s;
+}
+
+std::unique_ptr<GxSurface> GxTexture::GetMemorySurface() {
+  GxMutexScopedLock l(m_Mutex);
+  if (!m_pMemoryTexture) return nullptr;
+  TransferRenderTargetToMemory();
+  auto s = std::make_unique<GxSurface>();
+  s->m_View = true;
+  s->m_ObjType = OBJTYPE_SURFACE;
+  s->SetName(m_Name);
+  s->m_Width = m_pMemoryTexture->m_Width;
+  s->m_Height = m_pMemoryTexture->m_Height;
+  s->m_Format = m_pMemoryTexture->m_Format;
+  s->m_Pool = GXPOOL_SYSTEMMEM;
+  s->m_pViewMemory = &m_pMemoryTexture->m_Bits;
+  s->AddRef();
+  return s;
+}
+
+GxDeviceTexture* GxTexture::GetTextureRef() {
+  GxMutexScopedLock l(m_Mutex);
+  if (!m_pTexture) return nullptr;
+  AddRef();
+  return m_pTexture.get();
+}
+
+GxMemoryTexture* GxTexture::GetMemoryTextureRef() {
+  GxMutexScopedLock l(m_Mutex);
+  if (!m_pMemoryTexture) return nullptr;
+  AddRef();
+  return m_pMemoryTexture.get();
+}
+
+bool GxTexture::ApplyToSurface(const std::function<bool(GxSurface&)>& call) {
+  GxMutexScopedLock l(m_Mutex);
+  std::unique_ptr<GxSurface> s = GetSurface();
+  if (!s || !call) return false;
+  const bool ok = call(*s);
+  // what the call wrote into the system copy reaches the device
+  if (m_pTexture && !m_pTexture->m_Shadow.empty()) GxUploadDeviceTexture(*m_pTexture, nullptr);
+  return ok;
+}
+
+bool GxTexture::ApplyToMemorySurface(const std::function<bool(GxSurface&)>& call) {
+  GxMutexScopedLock l(m_Mutex);
+  std::unique_ptr<GxSurface> s = GetMemorySurface();
+  if (!s || !call) return false;
+  const bool ok = call(*s);
+  UpdateTexture();
+  return ok;
+}
+
 bool GxTexture::Fill(GxColor color) {
   GxGfxRect r{0, 0, static_cast<int32_t>(m_Width), static_cast<int32_t>(m_Height)};
   return FillRect(r, color);
