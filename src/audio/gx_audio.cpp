@@ -130,6 +130,7 @@ bool GxAudioBufferStream::Play(int loopCount, uint32_t startSample, uint32_t loo
   m_Started = false;
   alSourceStop(m_Source);
   alSourcei(m_Source, AL_BUFFER, 0);  // unqueues everything
+  m_QueuedFrames.clear();
   if (!m_pLoader->Seek(startSample)) LogWarning(u"Error/GxAudioBufferStream::Play ストリーミング再生シーク失敗\n");
   m_pLoader->SetLoopStart(loopSample);
   m_LoopStart = m_pLoader->GetLoopStart() * m_Format.nBlockAlign;
@@ -148,6 +149,7 @@ bool GxAudioBufferStream::Play(int loopCount, uint32_t startSample, uint32_t loo
     return false;
   }
   m_Started = true;
+  m_pOwner->KickPump();
   return true;
 }
 
@@ -188,6 +190,7 @@ void GxAudioBufferStream::ReadBuffer() {
   ALuint b = m_AlBuffers[m_NextBuffer];
   alBufferData(b, format, data, ALsizei(bytes), ALsizei(m_Format.nSamplesPerSec));
   alSourceQueueBuffers(m_Source, 1, &b);
+  m_QueuedFrames.push_back(filled / m_Format.nBlockAlign);
   m_NextBuffer = (m_NextBuffer + 1) % kBuffers;
   if (m_Started) {
     // a voice that ran dry while data remained picks up again
@@ -214,6 +217,7 @@ void GxAudioBufferStream::Pump() {
     for (; processed > 0; --processed) {
       ALuint b;
       alSourceUnqueueBuffers(m_Source, 1, &b);
+      if (!m_QueuedFrames.empty()) m_QueuedFrames.pop_front();
       ++ends;
     }
     if (ends == 0 && !m_DataEnded) {
@@ -236,6 +240,20 @@ void GxAudioBufferStream::StreamStep() {
   GxMutexScopedLock lock(m_Mutex);
   if (!m_HaveSource || !m_Started) return;
   if (QueuedCount() < 3) ReadBuffer();
+}
+
+int64_t GxAudioBufferStream::UsUntilBufferEnd() {
+  GxMutexScopedLock lock(m_Mutex);
+  if (!m_HaveSource || !m_Started) return -1;
+  ALint processed = 0, state = 0, offset = 0;
+  alGetSourcei(m_Source, AL_BUFFERS_PROCESSED, &processed);
+  if (processed > 0) return 0;
+  alGetSourcei(m_Source, AL_SOURCE_STATE, &state);
+  if (m_QueuedFrames.empty()) return m_DataEnded ? -1 : 0;  // dry: ask for data now
+  if (state != AL_PLAYING) return state == AL_PAUSED ? -1 : 0;
+  alGetSourcei(m_Source, AL_SAMPLE_OFFSET, &offset);
+  const int64_t left = std::max<int64_t>(0, int64_t(m_QueuedFrames.front()) - offset);
+  return left * 1000000 / std::max<uint32_t>(1, m_Format.nSamplesPerSec);
 }
 
 void GxAudioBufferStream::Stop() {
@@ -363,8 +381,29 @@ std::unique_ptr<GxPlayerCore> GxAudio::NewStreamPlayer() { return std::make_uniq
 std::unique_ptr<GxPlayerCore> GxAudio::NewStaticPlayer() { return std::make_unique<GxAudioPlayerStatic>(this); }
 
 void GxAudio::RegisterStream(GxAudioBufferStream* stream) {
+  {
+    std::lock_guard<std::mutex> lock(m_StreamsLock);
+    m_StreamList.push_back(stream);
+  }
+  KickPump();
+}
+
+void GxAudio::KickPump() {
+  {
+    std::lock_guard<std::mutex> lock(m_PumpLock);
+    m_PumpKick = true;
+  }
+  m_PumpCv.notify_all();
+}
+
+int64_t GxAudio::UsUntilNextBufferEnd() {
   std::lock_guard<std::mutex> lock(m_StreamsLock);
-  m_StreamList.push_back(stream);
+  int64_t soonest = -1;
+  for (GxAudioBufferStream* s : m_StreamList) {
+    const int64_t us = s->UsUntilBufferEnd();
+    if (us >= 0 && (soonest < 0 || us < soonest)) soonest = us;
+  }
+  return soonest;
 }
 
 void GxAudio::UnregisterStream(GxAudioBufferStream* stream) {
@@ -389,9 +428,24 @@ void GxAudio::PumpAll() {
 }
 
 void GxAudio::PumpThread() {
+  // Sleeps until the next buffer a stream has to refill ends (plus a
+  // millisecond, so the buffer is surely done), instead of polling: with
+  // half-second chunks a playing stream wakes the pump twice a second, and
+  // with nothing playing it sleeps until a stream starts. A wake-up at most
+  // every 250 ms covers a device whose clock drifts from the estimate.
+  constexpr int64_t kMaxWaitUs = 250000;
   while (m_PumpRun.load()) {
+    ++m_PumpWakes;
     PumpAll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int64_t next = UsUntilNextBufferEnd();
+    std::unique_lock<std::mutex> lock(m_PumpLock);
+    const auto woken = [&] { return m_PumpKick || !m_PumpRun.load(); };
+    if (next < 0) {
+      m_PumpCv.wait(lock, woken);
+    } else {
+      m_PumpCv.wait_for(lock, std::chrono::microseconds(std::min(next + 1000, kMaxWaitUs)), woken);
+    }
+    m_PumpKick = false;
   }
 }
 
@@ -475,6 +529,7 @@ bool GxAudio::Initialize(bool use3D, GxAudioOutput output) {
 void GxAudio::Finalize() {
   if (m_Pump.joinable()) {
     m_PumpRun = false;
+    KickPump();
     m_Pump.join();
   }
   GxMutexScopedLock lock(m_Mutex);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -33,6 +35,10 @@ class GxAudioBufferStream : public GxPlayBuffer {
   void Pump();
   // One wake-up of the streaming thread.
   void StreamStep();
+  // Microseconds until the voice finishes its current buffer (0: a buffer
+  // has ended or the voice ran dry and waits for data; -1: nothing queued
+  // that will end, e.g. stopped or played out).
+  int64_t UsUntilBufferEnd();
 
   uint32_t GetChunkSize() const { return m_ChunkSize; }
 
@@ -53,6 +59,7 @@ class GxAudioBufferStream : public GxPlayBuffer {
   GxWaveFormat m_Format;
   std::vector<uint8_t> m_Bytes[kBuffers];
   std::vector<uint8_t> m_Upload;
+  std::deque<uint32_t> m_QueuedFrames;  // frames of each buffer queued to the voice, oldest first
   uint32_t m_ChunkSize = 0;
   uint32_t m_TotalBytes = 0;
   uint32_t m_LoopStart = 0;  // bytes
@@ -139,6 +146,11 @@ class GxAudio : public GxSoundEngineBase {
   bool IsThreaded() const { return m_OutputState == GxAudioOutputState::Device; }
   void RegisterStream(GxAudioBufferStream* stream);
   void UnregisterStream(GxAudioBufferStream* stream);
+  // A stream started playing: the pump thread reconsiders when to wake.
+  void KickPump();
+  // Microseconds until the earliest buffer end of all streams (-1: none).
+  int64_t UsUntilNextBufferEnd();
+  uint64_t GetPumpWakeCount() const { return m_PumpWakes; }
 
  protected:
   std::unique_ptr<GxPlayerCore> NewStreamPlayer() override;
@@ -158,4 +170,8 @@ class GxAudio : public GxSoundEngineBase {
   std::vector<GxAudioBufferStream*> m_StreamList;
   std::thread m_Pump;
   std::atomic<bool> m_PumpRun{false};
+  std::mutex m_PumpLock;
+  std::condition_variable m_PumpCv;
+  bool m_PumpKick = false;
+  std::atomic<uint64_t> m_PumpWakes{0};
 };
