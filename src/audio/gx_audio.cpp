@@ -1,5 +1,7 @@
 #include "audio/gx_audio.h"
 
+#include "audio/sound_3d.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -49,11 +51,44 @@ const uint8_t* ToStereo(const GxWaveFormat& f, const uint8_t* data, uint32_t byt
   return out.data();
 }
 
-void SetupSource(ALuint source) {
+void SetupSource(ALuint source, bool positional) {
+  if (positional) {
+    // a 3D source: OpenAL pans, attenuates and shifts it (mono data)
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 1.0f);
+    alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_FALSE);
+    return;
+  }
   alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
   alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
   alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
   alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+}
+
+// OpenAL is right-handed with -z in front; the engine is left-handed with +z
+// in front.
+void AlVector(ALuint source, ALenum what, const GxSoundVector& v) { alSource3f(source, what, v.x, v.y, -v.z); }
+
+// The emitter's parameters on a 3D source; returns the listener-cone gain,
+// which the source's gain carries (OpenAL has no listener cone).
+float ApplyEmitter(ALuint source, const GxSound3DEmitter& e, const GxSound3DListener& l) {
+  AlVector(source, AL_POSITION, e.position);
+  AlVector(source, AL_VELOCITY, e.velocity);
+  AlVector(source, AL_DIRECTION, e.direction);
+  alSourcef(source, AL_CONE_INNER_ANGLE, e.coneInside);
+  alSourcef(source, AL_CONE_OUTER_ANGLE, e.coneOutside);
+  alSourcef(source, AL_CONE_OUTER_GAIN, e.coneOutsideGain);
+  alSourcef(source, AL_REFERENCE_DISTANCE, e.minDistance);
+  alSourcef(source, AL_MAX_DISTANCE, e.maxDistance);
+  return GxSound3DListenerConeGain(l, e.position);
+}
+
+bool AlMonoFormatOf(const GxWaveFormat& f, ALenum* format) {
+  if (f.wFormatTag != 1 || f.nChannels != 1 || f.nBlockAlign != f.wBitsPerSample / 8 || f.nSamplesPerSec == 0)
+    return false;
+  if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16) return false;
+  *format = f.wBitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+  return true;
 }
 
 }  // namespace
@@ -75,10 +110,11 @@ GxAudioBufferStream::~GxAudioBufferStream() {
   }
 }
 
-bool GxAudioBufferStream::Create(GxSoundLoaderBase* loader) {
+bool GxAudioBufferStream::Create(GxSoundLoaderBase* loader, bool use3D) {
   {
     GxMutexScopedLock lock(m_Mutex);
     m_Format = loader->GetFormat();
+    m_3D = use3D && m_Format.nChannels == 1;
     ALenum format;
     if (!AlFormatOf(m_Format, &format)) {
       LogWarning(u"Error/GxAudio プライマリサウンドバッファのフォーマット設定に失敗しました\n");
@@ -104,7 +140,7 @@ bool GxAudioBufferStream::Create(GxSoundLoaderBase* loader) {
       LogWarning(u"Error/GxAudio プライマリサウンドバッファのフォーマット設定に失敗しました\n");
       return false;
     }
-    SetupSource(m_Source);
+    SetupSource(m_Source, m_3D);
     m_HaveSource = true;
     if (m_Threaded) {
       if (!m_Thread.Start(u"GxAudioBufferStream", new GxThreadDelegate<GxAudioBufferStream>(
@@ -183,10 +219,15 @@ void GxAudioBufferStream::ReadBuffer() {
   }
   filled -= filled % m_Format.nBlockAlign;
   if (filled == 0) return;
-  ALenum format;
-  AlFormatOf(m_Format, &format);
-  uint32_t bytes = 0;
-  const uint8_t* data = ToStereo(m_Format, buf.data(), filled, m_Upload, &bytes);
+  ALenum format = AL_FORMAT_STEREO16;
+  uint32_t bytes = filled;
+  const uint8_t* data = buf.data();
+  if (m_3D) {
+    AlMonoFormatOf(m_Format, &format);  // a 3D source takes mono data
+  } else {
+    AlFormatOf(m_Format, &format);
+    data = ToStereo(m_Format, buf.data(), filled, m_Upload, &bytes);
+  }
   ALuint b = m_AlBuffers[m_NextBuffer];
   alBufferData(b, format, data, ALsizei(bytes), ALsizei(m_Format.nSamplesPerSec));
   alSourceQueueBuffers(m_Source, 1, &b);
@@ -268,7 +309,14 @@ void GxAudioBufferStream::SetVolume(double volume) {
   GxMutexScopedLock lock(m_Mutex);
   if (!m_HaveSource || volume == m_CachedVolume) return;
   m_CachedVolume = volume;
-  alSourcef(m_Source, AL_GAIN, float(std::clamp(volume, 0.0, 1.0)));
+  alSourcef(m_Source, AL_GAIN, float(std::clamp(volume, 0.0, 1.0)) * m_ListenerConeGain);
+}
+
+void GxAudioBufferStream::Apply3D(const GxSound3DEmitter& e, const GxSound3DListener& l) {
+  GxMutexScopedLock lock(m_Mutex);
+  if (!m_HaveSource || !m_3D) return;
+  m_ListenerConeGain = ApplyEmitter(m_Source, e, l);
+  if (m_CachedVolume <= 1.0) alSourcef(m_Source, AL_GAIN, float(std::clamp(m_CachedVolume, 0.0, 1.0)) * m_ListenerConeGain);
 }
 
 bool GxAudioBufferStream::IsPlaying() {
@@ -290,9 +338,10 @@ GxAudioBufferStatic::~GxAudioBufferStatic() {
   }
 }
 
-bool GxAudioBufferStatic::Create(GxSoundLoaderBase* loader) {
+bool GxAudioBufferStatic::Create(GxSoundLoaderBase* loader, bool use3D) {
   const GxWaveFormat& f = loader->GetFormat();
   ALenum format;
+  m_3D = use3D && f.nChannels == 1;
   if (!AlFormatOf(f, &format)) {
     LogWarning(u"Error/GxAudio プライマリサウンドバッファのフォーマット設定に失敗しました\n");
     return false;
@@ -310,8 +359,13 @@ bool GxAudioBufferStatic::Create(GxSoundLoaderBase* loader) {
     done += got;
   }
   std::vector<uint8_t> stereo;
-  uint32_t upload = 0;
-  const uint8_t* p = ToStereo(f, data.data(), bytes, stereo, &upload);
+  uint32_t upload = bytes;
+  const uint8_t* p = data.data();
+  if (m_3D) {
+    AlMonoFormatOf(f, &format);  // a 3D source takes mono data
+  } else {
+    p = ToStereo(f, data.data(), bytes, stereo, &upload);
+  }
   alGetError();
   alGenBuffers(1, &m_Buffer);
   alBufferData(m_Buffer, format, p, ALsizei(upload), ALsizei(f.nSamplesPerSec));
@@ -321,7 +375,7 @@ bool GxAudioBufferStatic::Create(GxSoundLoaderBase* loader) {
     alDeleteBuffers(1, &m_Buffer);
     return false;
   }
-  SetupSource(m_Source);
+  SetupSource(m_Source, m_3D);
   alSourcei(m_Source, AL_BUFFER, ALint(m_Buffer));
   m_HaveSource = true;
   return true;
@@ -348,7 +402,14 @@ void GxAudioBufferStatic::Stop() {
 }
 
 void GxAudioBufferStatic::SetVolume(double volume) {
-  if (m_HaveSource) alSourcef(m_Source, AL_GAIN, float(std::clamp(volume, 0.0, 1.0)));
+  m_Volume = volume;
+  if (m_HaveSource) alSourcef(m_Source, AL_GAIN, float(std::clamp(volume, 0.0, 1.0)) * m_ListenerConeGain);
+}
+
+void GxAudioBufferStatic::Apply3D(const GxSound3DEmitter& e, const GxSound3DListener& l) {
+  if (!m_HaveSource || !m_3D) return;
+  m_ListenerConeGain = ApplyEmitter(m_Source, e, l);
+  SetVolume(m_Volume);
 }
 
 bool GxAudioBufferStatic::IsPlaying() {
@@ -362,13 +423,13 @@ bool GxAudioBufferStatic::IsPlaying() {
 
 std::unique_ptr<GxPlayBuffer> GxAudioPlayerStream::CreateBuffer(GxSoundLoaderBase* loader, bool use3D) {
   auto buffer = std::make_unique<GxAudioBufferStream>(m_pOwner, m_pOwner->IsThreaded());
-  if (!buffer->Create(loader)) return nullptr;
+  if (!buffer->Create(loader, use3D && m_pOwner->Is3DEnabled())) return nullptr;
   return buffer;
 }
 
 std::unique_ptr<GxPlayBuffer> GxAudioPlayerStatic::CreateBuffer(GxSoundLoaderBase* loader, bool use3D) {
   auto buffer = std::make_unique<GxAudioBufferStatic>();
-  if (!buffer->Create(loader)) return nullptr;
+  if (!buffer->Create(loader, use3D && m_pOwner->Is3DEnabled())) return nullptr;
   return buffer;
 }
 
@@ -476,6 +537,8 @@ bool GxAudio::Initialize(bool use3D, GxAudioOutput output) {
   GxMutexScopedLock lock(m_Mutex);
   if (m_Ready) return true;
   QuietSoundLibraries();
+  m_3DEnabled = use3D;
+  m_Listener = GxSound3DListener{};  // front (0, 0, 1), top (0, 1, 0)
   if (output == GxAudioOutput::Manual || output == GxAudioOutput::Clock) {
     if (!OpenLoopback()) {
       LogWarning(u"Error/GxAudio XAudio2の生成に失敗しました\n");
@@ -517,6 +580,9 @@ bool GxAudio::Initialize(bool use3D, GxAudioOutput output) {
       StartSilentClock();
     }
   }
+  // the positional rules both back ends share (sound_3d.h)
+  alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+  alSpeedOfSound(kGxSpeedOfSound);
   CreatePlayers();
   m_Ready = true;
   if (m_OutputState == GxAudioOutputState::Device) {
@@ -563,4 +629,11 @@ void GxAudio::RenderOutput(int16_t* out, uint32_t frames) {
     PumpAll();
     done += n;
   }
+}
+
+void GxAudio::ApplyListener(const GxSound3DListener& l) {
+  alListener3f(AL_POSITION, l.position.x, l.position.y, -l.position.z);
+  alListener3f(AL_VELOCITY, l.velocity.x, l.velocity.y, -l.velocity.z);
+  const ALfloat orientation[6] = {l.front.x, l.front.y, -l.front.z, l.top.x, l.top.y, -l.top.z};
+  alListenerfv(AL_ORIENTATION, orientation);
 }

@@ -24,11 +24,12 @@ class GxAudioBufferStream : public GxPlayBuffer {
   GxAudioBufferStream(GxAudio* owner, bool threaded) : m_pOwner(owner), m_Threaded(threaded) {}
   ~GxAudioBufferStream() override;
 
-  bool Create(GxSoundLoaderBase* loader);
+  bool Create(GxSoundLoaderBase* loader, bool use3D = false);
   bool Play(int loopCount, uint32_t startSample, uint32_t loopSample) override;
   void Stop() override;
   void SetVolume(double volume) override;
   bool IsPlaying() override;
+  void Apply3D(const GxSound3DEmitter& emitter, const GxSound3DListener& listener) override;
 
   // Takes back the buffers the voice has finished; each one is a buffer end
   // (signalled to the streaming thread, or refilled at once without one).
@@ -70,22 +71,28 @@ class GxAudioBufferStream : public GxPlayBuffer {
   bool m_Started = false;
   bool m_DataEnded = false;
   double m_CachedVolume = 3.0;  // so that the first SetVolume reaches the voice
+  bool m_3D = false;            // a mono sound on a 3D source
+  float m_ListenerConeGain = 1.0f;
 };
 
 class GxAudioBufferStatic : public GxPlayBuffer {
  public:
   GxAudioBufferStatic() = default;
   ~GxAudioBufferStatic() override;
-  bool Create(GxSoundLoaderBase* loader);
+  bool Create(GxSoundLoaderBase* loader, bool use3D = false);
   bool Play(int loopCount, uint32_t startSample, uint32_t loopSample) override;
   void Stop() override;
   void SetVolume(double volume) override;
   bool IsPlaying() override;
+  void Apply3D(const GxSound3DEmitter& emitter, const GxSound3DListener& listener) override;
 
  private:
   unsigned m_Source = 0;
   unsigned m_Buffer = 0;
   bool m_HaveSource = false;
+  bool m_3D = false;
+  double m_Volume = 1.0;
+  float m_ListenerConeGain = 1.0f;
 };
 
 class GxAudioPlayerBase : public GxPlayerCore {
@@ -136,7 +143,9 @@ class GxAudio : public GxSoundEngineBase {
   GxAudio();
   ~GxAudio() override;
 
-  // use3D is accepted; positional mixing is not provided.
+  // use3D switches positional sound on: mono sounds played with the 3D flag
+  // go to OpenAL's 3D sources (inverse distance clamped, cones, Doppler
+  // with a speed of sound of 343.5) with the engine's listener cone.
   bool Initialize(bool use3D, GxAudioOutput output = GxAudioOutput::Device);
   void Finalize();
 
@@ -156,6 +165,7 @@ class GxAudio : public GxSoundEngineBase {
   std::unique_ptr<GxPlayerCore> NewStreamPlayer() override;
   std::unique_ptr<GxPlayerCore> NewStaticPlayer() override;
   void RenderOutput(int16_t* out, uint32_t frames) override;
+  void ApplyListener(const GxSound3DListener& listener) override;
 
  private:
   bool OpenLoopback();

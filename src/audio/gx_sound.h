@@ -31,6 +31,7 @@ class GxSoundBufferStream : public GxPlayBuffer, public GxMixVoice::Listener {
   // last wake-up (at most four).
   void StreamStep();
   void OnNotify() override { StreamStep(); }
+  void Apply3D(const GxSound3DEmitter& emitter, const GxSound3DListener& listener) override;
 
   uint32_t GetChunkSize() const { return m_ChunkSize; }
   uint32_t GetRingSize() const { return m_RingSize; }
@@ -56,6 +57,7 @@ class GxSoundBufferStream : public GxPlayBuffer, public GxMixVoice::Listener {
   uint64_t m_BytesPlayed = 0;
   uint64_t m_BytesWritten = 0;  // bytes of sound (not silence) put into the ring
   bool m_EndOfData = false;
+  bool m_3D = false;  // mono and created with 3D
   std::vector<uint8_t> m_Scratch;
 };
 
@@ -68,10 +70,12 @@ class GxSoundBufferStatic : public GxPlayBuffer {
   void Stop() override;
   void SetVolume(double volume) override;
   bool IsPlaying() override;
+  void Apply3D(const GxSound3DEmitter& emitter, const GxSound3DListener& listener) override;
 
  private:
   GxSoundMixer* m_pMixer;
   GxMixVoice* m_pVoice = nullptr;
+  bool m_3D = false;
 };
 
 class GxSoundPlayerBase : public GxPlayerCore {
@@ -131,7 +135,8 @@ class GxSound : public GxSoundEngineBase {
   GxSound();
   ~GxSound() override;
 
-  // window: the main window (unused by SDL); use3D is accepted and ignored.
+  // window: the main window (unused by SDL); use3D switches positional
+  // sound on (pan, distance, cones and Doppler in the engine's own mix).
   bool Initialize(void* window, bool use3D, GxAudioOutput output = GxAudioOutput::Device);
   void Finalize();
 
