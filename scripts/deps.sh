@@ -10,6 +10,9 @@ PACKAGES=(
   libpng-dev zlib1g-dev libvorbis-dev libogg-dev libopenal-dev libasound2-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the demo game's asset build (games/demo/assets): SVG rasteriser, Ogg
+  # Vorbis encoder, movie encoder, and Python for the build script
+  librsvg2-bin vorbis-tools ffmpeg python3
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "graphics/graphics.h"
 #include "graphics/shader.h"
 #include "input/input.h"
+#include "movie/movie.h"
 #include "task/input_dispatch.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -42,8 +43,10 @@ void GxEngineDevices::SetUserConfig(GxUserConfig* config) {
   if (config) {
     m_Volumes = std::make_unique<GxUserConfigVolumes<GxUserConfig>>(*config);
     GxGetAudioSystem().SetVolumeSource(m_Volumes.get());
+    MovieSetAttenuationSource([config] { return config->GetMovieAttenuation(); });
   } else {
     GxGetAudioSystem().SetVolumeSource(nullptr);
+    MovieSetAttenuationSource(nullptr);
     m_Volumes.reset();
   }
 }
@@ -51,6 +54,13 @@ void GxEngineDevices::SetUserConfig(GxUserConfig* config) {
 void GxEngineDevices::ServiceAudio() { GxGetAudioSystem().Service(); }
 void GxEngineDevices::StopDirectSound() { GxGetAudioSystem().StopDirectSound(); }
 void GxEngineDevices::StopXAudio2() { GxGetAudioSystem().StopXAudio2(); }
+
+bool GxEngineDevices::StartMovie() {
+  MovieSetSynchronous(m_Options.deterministicMovies);
+  return MovieInitialize();
+}
+void GxEngineDevices::ServiceMovie(int64_t frameDeltaUs) { MovieUpdateAll(frameDeltaUs); }
+void GxEngineDevices::StopMovie() { MovieFinalize(); }
 
 bool GxEngineDevices::StartGraphics(GxWindowSystem* windows) {
   GxGraphicsParam& p = GxGraphics::Param();

@@ -1,5 +1,5 @@
 // The engine's real devices behind the core: input on SDL2, both sound
-// engines, and (as they arrive) graphics and movies.
+// engines, graphics and movies.
 #pragma once
 
 #include <cstdio>
@@ -19,6 +19,9 @@ struct GxEngineDeviceOptions {
   GxString screenshotPath;
   // --frame-log: a "present <clock us>" line per presented frame (not owned).
   std::FILE* frameLog = nullptr;
+  // Movies show exactly the picture due at each frame (--fixed-step), so
+  // screenshots are reproducible.
+  bool deterministicMovies = false;
 };
 
 class GxEngineDevices : public GxCoreDevices {
@@ -56,6 +59,10 @@ class GxEngineDevices : public GxCoreDevices {
   void ServiceAudio() override;
   void StopDirectSound() override;
   void StopXAudio2() override;
+
+  bool StartMovie() override;
+  void ServiceMovie(int64_t frameDeltaUs) override;
+  void StopMovie() override;
 
  private:
   GxEngineDeviceOptions m_Options;

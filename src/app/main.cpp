@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
   GxEngineDeviceOptions deviceOptions;
   deviceOptions.frameLog = frameLog.get();
   deviceOptions.audioOnClock = headless || options.fixedStep;
+  deviceOptions.deterministicMovies = options.fixedStep;
   if (!screenshotFile.empty()) deviceOptions.screenshotPath = fromStartDir(screenshotFile);
   GxEngineDevices devices(deviceOptions);
   GxUserConfig::SetKeyBindingHooks(

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 
+#include "audio/stream_voice.h"
 #include "base/log.h"
 
 namespace {
@@ -433,6 +435,110 @@ std::unique_ptr<GxPlayBuffer> GxAudioPlayerStatic::CreateBuffer(GxSoundLoaderBas
   return buffer;
 }
 
+// ---------------------------------------------------------------- stream voices
+
+// A stream voice on a source of its own with a few short queued buffers,
+// refilled wherever the other streams are pumped.
+struct GxAudioStreamOut {
+  static constexpr int kBuffers = 6;
+  static constexpr uint32_t kBufferFrames = 1024;
+
+  GxSoundStreamVoice* voice = nullptr;
+  ALuint source = 0;
+  ALuint buffers[kBuffers] = {};
+  std::vector<ALuint> free;
+  std::deque<std::pair<ALuint, uint32_t>> queued;  // buffer, frames
+  uint32_t generation = 0;
+  uint64_t completed = 0;  // frames of the buffers already played
+  float gain = -1.0f;
+  std::vector<int16_t> block;
+
+  // A flush: everything queued belongs to the old generation.
+  void Restart(uint32_t gen) {
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);
+    free.assign(buffers, buffers + kBuffers);
+    queued.clear();
+    completed = 0;
+    generation = gen;
+  }
+
+  void Pump() {
+    if (voice->GetGeneration() != generation) Restart(voice->GetGeneration());
+    ALint processed = 0;
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0 && !queued.empty(); --processed) {
+      ALuint b = 0;
+      alSourceUnqueueBuffers(source, 1, &b);
+      completed += queued.front().second;
+      queued.pop_front();
+      free.push_back(b);
+    }
+    const float g = voice->GetGain();
+    if (g != gain) {
+      gain = g;
+      alSourcef(source, AL_GAIN, g);
+    }
+    block.resize(size_t(kBufferFrames) * GxSoundStreamVoice::kChannels);
+    while (!free.empty()) {
+      uint32_t gen = 0;
+      const uint32_t n = voice->Read(block.data(), kBufferFrames, &gen);
+      if (gen != generation) Restart(gen);
+      if (n == 0) break;
+      const ALuint b = free.back();
+      free.pop_back();
+      alBufferData(b, AL_FORMAT_STEREO16, block.data(), ALsizei(n * 4), ALsizei(GxSoundStreamVoice::kRate));
+      alSourceQueueBuffers(source, 1, &b);
+      queued.emplace_back(b, n);
+    }
+    ALint state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    if (voice->IsPaused()) {
+      if (state == AL_PLAYING) alSourcePause(source);
+    } else if (state != AL_PLAYING && !queued.empty()) {
+      alSourcePlay(source);  // the start, or a voice that ran dry and has data again
+    }
+    ALint offset = 0;
+    if (!queued.empty()) alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+    voice->SetPlayed(generation, completed + uint64_t(std::max<ALint>(offset, 0)));
+  }
+};
+
+bool GxAudio::AttachStreamVoice(GxSoundStreamVoice* voice) {
+  auto out = std::make_unique<GxAudioStreamOut>();
+  out->voice = voice;
+  alGetError();
+  alGenSources(1, &out->source);
+  if (alGetError() != AL_NO_ERROR) return false;
+  alGenBuffers(GxAudioStreamOut::kBuffers, out->buffers);
+  if (alGetError() != AL_NO_ERROR) {
+    alDeleteSources(1, &out->source);
+    return false;
+  }
+  SetupSource(out->source, false);
+  out->Restart(voice->GetGeneration());
+  {
+    std::lock_guard<std::mutex> lock(m_StreamsLock);
+    m_VoiceOuts.push_back(std::move(out));
+  }
+  KickPump();  // the pump may be asleep with nothing to play
+  return true;
+}
+
+void GxAudio::DetachStreamVoice(GxSoundStreamVoice* voice) {
+  std::lock_guard<std::mutex> lock(m_StreamsLock);
+  for (auto it = m_VoiceOuts.begin(); it != m_VoiceOuts.end(); ++it) {
+    if ((*it)->voice != voice) continue;
+    GxAudioStreamOut& o = **it;
+    alSourceStop(o.source);
+    alSourcei(o.source, AL_BUFFER, 0);
+    alDeleteSources(1, &o.source);
+    alDeleteBuffers(GxAudioStreamOut::kBuffers, o.buffers);
+    m_VoiceOuts.erase(it);
+    return;
+  }
+}
+
 // ---------------------------------------------------------------- back end
 
 GxAudio::GxAudio() = default;
@@ -464,6 +570,11 @@ int64_t GxAudio::UsUntilNextBufferEnd() {
     const int64_t us = s->UsUntilBufferEnd();
     if (us >= 0 && (soonest < 0 || us < soonest)) soonest = us;
   }
+  // a stream voice (movie sound) keeps only short buffers and reports its
+  // played position at each pump: while one is attached the pump keeps its
+  // 5 ms pace
+  constexpr int64_t kStreamVoicePaceUs = 5000;
+  if (!m_VoiceOuts.empty() && (soonest < 0 || soonest > kStreamVoicePaceUs)) soonest = kStreamVoicePaceUs;
   return soonest;
 }
 
@@ -486,6 +597,8 @@ void GxAudio::PumpAll() {
   } else {
     for (GxAudioBufferStream* s : list) s->Pump();
   }
+  std::lock_guard<std::mutex> lock(m_StreamsLock);
+  for (auto& o : m_VoiceOuts) o->Pump();
 }
 
 void GxAudio::PumpThread() {

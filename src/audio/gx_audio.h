@@ -16,6 +16,7 @@
 #include "thread/thread.h"
 
 class GxAudio;
+struct GxAudioStreamOut;
 
 class GxAudioBufferStream : public GxPlayBuffer {
  public:
@@ -166,6 +167,8 @@ class GxAudio : public GxSoundEngineBase {
   std::unique_ptr<GxPlayerCore> NewStaticPlayer() override;
   void RenderOutput(int16_t* out, uint32_t frames) override;
   void ApplyListener(const GxSound3DListener& listener) override;
+  bool AttachStreamVoice(GxSoundStreamVoice* voice) override;
+  void DetachStreamVoice(GxSoundStreamVoice* voice) override;
 
  private:
   bool OpenLoopback();
@@ -178,6 +181,7 @@ class GxAudio : public GxSoundEngineBase {
   std::vector<float> m_Render;
   std::mutex m_StreamsLock;
   std::vector<GxAudioBufferStream*> m_StreamList;
+  std::vector<std::unique_ptr<GxAudioStreamOut>> m_VoiceOuts;  // under m_StreamsLock
   std::thread m_Pump;
   std::atomic<bool> m_PumpRun{false};
   std::mutex m_PumpLock;

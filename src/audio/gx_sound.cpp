@@ -379,3 +379,13 @@ void GxSound::Finalize() {
 }
 
 void GxSound::RenderOutput(int16_t* out, uint32_t frames) { m_pMixer->Mix(out, frames); }
+
+bool GxSound::AttachStreamVoice(GxSoundStreamVoice* voice) {
+  if (!m_pMixer) return false;
+  m_pMixer->AddStream(voice);
+  return true;
+}
+
+void GxSound::DetachStreamVoice(GxSoundStreamVoice* voice) {
+  if (m_pMixer) m_pMixer->RemoveStream(voice);
+}

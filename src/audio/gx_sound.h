@@ -151,6 +151,8 @@ class GxSound : public GxSoundEngineBase {
   std::unique_ptr<GxPlayerCore> NewStreamPlayer() override;
   std::unique_ptr<GxPlayerCore> NewStaticPlayer() override;
   void RenderOutput(int16_t* out, uint32_t frames) override;
+  bool AttachStreamVoice(GxSoundStreamVoice* voice) override;
+  void DetachStreamVoice(GxSoundStreamVoice* voice) override;
 
  private:
   static void AudioCallback(void* self, uint8_t* stream, int len);

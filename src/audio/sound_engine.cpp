@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "audio/stream_voice.h"
 #include "platform/clock.h"
 
 namespace {
@@ -30,6 +31,11 @@ void GxSoundEngineBase::CreatePlayers() {
 }
 
 void GxSoundEngineBase::DestroyPlayers() {
+  for (auto& v : m_StreamVoices) {
+    DetachStreamVoice(v.get());
+    v->Detach();
+  }
+  m_StreamVoices.clear();
   for (auto& o : m_OneShots) o.player->Stop();
   m_OneShots.clear();
   for (auto& p : m_Streams) {
@@ -46,6 +52,21 @@ void GxSoundEngineBase::DestroyPlayers() {
 void GxSoundEngineBase::StartSilentClock() {
   m_SilentLastMs = GxTimeMs();
   m_SilentRemainder = 0;
+}
+
+std::shared_ptr<GxSoundStreamVoice> GxSoundEngineBase::OpenStreamVoice(uint32_t capacityFrames) {
+  GxMutexScopedLock lock(m_Mutex);
+  if (!m_Ready) return nullptr;
+  const bool clock = m_OutputState == GxAudioOutputState::Device || m_OutputState == GxAudioOutputState::Manual;
+  auto voice = std::make_shared<GxSoundStreamVoice>(capacityFrames, clock);
+  if (!AttachStreamVoice(voice.get())) return nullptr;
+  m_StreamVoices.push_back(voice);
+  return voice;
+}
+
+int GxSoundEngineBase::GetStreamVoiceCount() {
+  GxMutexScopedLock lock(m_Mutex);
+  return static_cast<int>(m_StreamVoices.size());
 }
 
 GxPlayerCore* GxSoundEngineBase::GetStreamPlayer(int channel) {
@@ -220,6 +241,15 @@ void GxSoundEngineBase::Update() {
     if (!it->player->IsPlaying()) {
       it->player->Stop();
       it = m_OneShots.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // stream voices their owners have dropped
+  for (auto it = m_StreamVoices.begin(); it != m_StreamVoices.end();) {
+    if (it->use_count() == 1) {
+      DetachStreamVoice(it->get());
+      it = m_StreamVoices.erase(it);
     } else {
       ++it;
     }

@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "audio/sound_3d.h"
 #include "audio/sound_cache.h"
 #include "audio/sound_player.h"
 #include "base/mutex.h"
+
+class GxSoundStreamVoice;
 
 // How a back end reaches the sound output.
 enum class GxAudioOutput {
@@ -88,6 +91,12 @@ class GxSoundEngineBase {
   // streaming refills (Manual output only; false otherwise).
   bool Render(int16_t* out, uint32_t frames);
 
+  // A voice for sound that its owner decodes while it plays (a movie's
+  // sound track), served until the owner drops it (noticed at Update) or
+  // the back end stops; null when the back end is not ready.
+  std::shared_ptr<GxSoundStreamVoice> OpenStreamVoice(uint32_t capacityFrames);
+  int GetStreamVoiceCount();
+
   GxSoundCache& GetCache() { return m_Cache; }
   GxMutex& GetMutex() { return m_Mutex; }
   // Direct access for diagnostics and tests (null out of range).
@@ -107,7 +116,12 @@ class GxSoundEngineBase {
   // needs nothing beyond the buffers' own updates).
   virtual void ApplyListener(const GxSound3DListener& listener) {}
 
+  // The back end's side of a stream voice (called with m_Mutex held).
+  virtual bool AttachStreamVoice(GxSoundStreamVoice* voice) = 0;
+  virtual void DetachStreamVoice(GxSoundStreamVoice* voice) = 0;
+
   void CreatePlayers();
+  // Also lets go of every stream voice.
   void DestroyPlayers();
   void StartSilentClock();
 
@@ -125,6 +139,7 @@ class GxSoundEngineBase {
   std::list<OneShot> m_OneShots;
   uint32_t m_NextOneShotId = 1;
   GxSoundCache m_Cache;
+  std::vector<std::shared_ptr<GxSoundStreamVoice>> m_StreamVoices;
 
   // silent output: the last clock reading and the sub-frame remainder
   uint32_t m_SilentLastMs = 0;

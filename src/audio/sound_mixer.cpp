@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/stream_voice.h"
+
 namespace {
 
 inline float SampleAt(const GxMixVoice& v, uint32_t frame, int channel) {
@@ -36,6 +38,16 @@ void GxSoundMixer::DestroyVoice(GxMixVoice* voice) {
     m_Voices.erase(std::remove(m_Voices.begin(), m_Voices.end(), voice), m_Voices.end());
   }
   delete voice;
+}
+
+void GxSoundMixer::AddStream(GxSoundStreamVoice* voice) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_Streams.push_back(voice);
+}
+
+void GxSoundMixer::RemoveStream(GxSoundStreamVoice* voice) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_Streams.erase(std::remove(m_Streams.begin(), m_Streams.end(), voice), m_Streams.end());
 }
 
 void GxSoundMixer::MixVoice(GxMixVoice& v, float* acc, uint32_t frames) {
@@ -105,6 +117,16 @@ void GxSoundMixer::Mix(int16_t* out, uint32_t frames) {
           v->m_NotifyPending = false;
           if (v->m_pListener) notify.push_back(v->m_pListener);
         }
+      }
+      // the stream voices' frames are already at the output rate; a voice
+      // that runs dry leaves silence and its played count stands still
+      m_StreamBlock.resize(size_t(n) * 2);
+      for (GxSoundStreamVoice* s : m_Streams) {
+        uint32_t generation = 0;
+        const uint32_t got = s->Read(m_StreamBlock.data(), n, &generation);
+        const float gain = s->GetGain();
+        for (uint32_t i = 0; i < got * 2; ++i) m_Acc[i] += float(m_StreamBlock[i]) * gain;
+        s->AddPlayed(generation, got);
       }
       if (out) {
         for (uint32_t i = 0; i < n * 2; ++i) {

@@ -11,6 +11,8 @@
 #include "audio/audio_event.h"
 #include "audio/sound_loader.h"
 
+class GxSoundStreamVoice;
+
 class GxMixVoice {
  public:
   // Called by the mixer (without its lock) when the cursor crossed a
@@ -58,6 +60,11 @@ class GxSoundMixer {
   // with a listener are notified after the mix, in this thread.
   void Mix(int16_t* out, uint32_t frames);
 
+  // Stream voices (44.1 kHz stereo, pulled at the output rate) mixed after
+  // the buffer voices.
+  void AddStream(GxSoundStreamVoice* voice);
+  void RemoveStream(GxSoundStreamVoice* voice);
+
   std::mutex& GetLock() { return m_Lock; }
   uint32_t GetOutputRate() const { return m_OutputRate; }
 
@@ -67,6 +74,8 @@ class GxSoundMixer {
   std::mutex m_Lock;
   uint32_t m_OutputRate;
   std::vector<GxMixVoice*> m_Voices;
+  std::vector<GxSoundStreamVoice*> m_Streams;
+  std::vector<int16_t> m_StreamBlock;
   std::vector<float> m_Acc;
   std::vector<GxMixVoice::Listener*> m_Notify;  // reused: no allocation per block
 };

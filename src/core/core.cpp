@@ -382,7 +382,7 @@ void GxCore::RunPass() {
   if (m_PassCounter % 4 == 0) m_pDevices->ServiceAudio();
   ++m_PassCounter;
   // 4. movies
-  m_pDevices->ServiceMovie();
+  m_pDevices->ServiceMovie(m_FrameTimer.GetDelta());
   // 5.
   RunFrame();
 }

@@ -36,7 +36,9 @@ class GxCoreDevices {
 
   // per pass / per frame / per step
   virtual void ServiceAudio() {}
-  virtual void ServiceMovie() {}
+  // frameDeltaUs: the time of the last frame (the clock of movies without
+  // sound; exactly one period in fixed-step runs).
+  virtual void ServiceMovie(int64_t frameDeltaUs) {}
   virtual void PollInput() {}
   virtual bool AnyKeyActionActive() { return false; }
   // The key-action state and the active device slots of this update step.

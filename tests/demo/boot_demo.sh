@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Copies the demo game, compiles its scripts (warnings are errors), runs the
-# scenario's logic, then boots the engine headless for 120 fixed frames and
+# Copies the demo game (its assets already built), compiles its scripts
+# (warnings are errors, so every picture, sound and voice they name must
+# exist), runs the scenario's logic (the adventure commands, which qorrun
+# cannot execute, are only traced), then boots the engine headless for 120
+# fixed frames and
 # checks the run: exit status 0, a fresh device.log, and no second instance
 # accepted while the first one runs.
 set -euo pipefail
@@ -11,8 +14,8 @@ cp -r "$demo" "$work/game"
 rm -rf "$work/game/bincode"
 
 "$qorc" -Werror --game "$work/game" "$work/game/scripts" -o "$work/game/bincode/qorcode.mwb"
-"$qorrun" "$work/game/bincode/qorcode.mwb" > "$work/run.txt"
-grep -q "語り「ここから物語が始まる。」" "$work/run.txt"
+"$qorrun" --trace-calls "$work/game/bincode/qorcode.mwb" > "$work/run.txt"
+grep -q "栞「……あ。瀬川くん、おはよう」" "$work/run.txt"
 
 export HOME="$work/home"
 mkdir -p "$HOME"
