@@ -223,7 +223,11 @@ class GxUserConfig {
   // both SystemVoiceExist and SystemVoiceEnabled.
   void ResetSystemVoiceSwitches(const DBVoiceVolume& voiceVolume);
 
-  // restrainPercent: the BGM restraint level of the engine (0..100).
+  // The music volume with the engine context's restraint percentage
+  // (GxContext().m_BgmRestraint), or with a given one (0..100). The rules
+  // are those of base/volume_rules.h, shared with the audio layer.
+  float GetBgmVolume() const;
+  int GetBgmAttenuation() const;
   float GetBgmVolume(float restrainPercent) const;
   int GetBgmAttenuation(float restrainPercent) const;
   int GetBgvAttenuation(bool muted) const;

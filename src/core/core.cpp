@@ -93,8 +93,9 @@ bool GxCore::Initialize(void* instance) {
   // 6. shared-asset manager
   m_pSharedAsset = std::make_unique<GxSharedAssetManage>();
 
-  // 7. save folder
-  ChooseSaveFolder(cwd);
+  // 7. save folder; a folder named on the command line that cannot be made
+  // ends the start (the fallback to the game folder is for the default)
+  if (!ChooseSaveFolder(cwd) && !m_Options.saveDirOverride.empty()) return false;
 
   // 8. logs
   ResetErrorCount();
@@ -149,7 +150,7 @@ bool GxCore::ChooseSaveFolder(const GxString& cwd) {
   if (!m_Options.saveDirOverride.empty()) {
     GxString folder = GxSlashes(m_Options.saveDirOverride);
     if (!GxFolderExists(folder) && !GxCreateFolder(folder)) {
-      ShowMessage(m_Title, u"セーブフォルダの作成に失敗しました。");
+      ShowMessage(m_Title, u"セーブフォルダの作成に失敗しました。\n[%s]", folder);
       m_SaveFolder.clear();
       return false;
     }

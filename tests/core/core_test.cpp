@@ -295,6 +295,21 @@ TEST_F(CoreTest, SaveFolderThatCannotBeCreatedFallsBackToTheWorkingDirectory) {
   core.Exit();
 }
 
+// A save folder named on the command line is what the caller wants: when
+// it cannot be made the start fails with the message (no quiet fallback to
+// the game folder, which only the default folder has).
+TEST_F(CoreTest, ExplicitSaveFolderThatCannotBeCreatedFailsTheStart) {
+  save.Write("blocker", "a file where a folder should go");
+  tess_test::ScopedCwd cwd(game.path());
+  GxCoreOptions o;
+  o.saveDirOverride = save.wstr() + u"/blocker/saves";
+  core.SetOptions(o);
+  EXPECT_FALSE(core.Initialize(nullptr));
+  EXPECT_EQ(BoxText(), "セーブフォルダの作成に失敗しました。\n[" + save.str() + "/blocker/saves]");
+  EXPECT_FALSE(fs::exists(game.path() / "device.log"));
+  EXPECT_FALSE(core.IsRunning());
+}
+
 TEST_F(CoreTest, LogsAreKeptAcrossRunsUnlessCleanErrorLogIsSet) {
   tess_test::ScopedCwd cwd(game.path());
   for (int run = 0; run < 2; ++run) {
