@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "avg/user_data.h"
+#include "avg/user_data_perman.h"
 #include "base/context.h"
 #include "content/db_table.h"
 #include "content/file.h"
@@ -121,7 +123,9 @@ bool GxCore::Initialize(void* instance) {
   m_pUIManage = std::make_unique<GxUIManage>(m_pTaskManage.get());
   m_pUIManage->SetImageSetFolder(m_pSystemConfig->GetFolder(kFolderUIImageSet));
 
-  // 11. user data and permanent data join with the save system.
+  // 11. user data and permanent data (their files are the save system's)
+  m_pUserData = std::make_unique<GxUserData>(m_pSystemConfig->GetChoiceCount(), m_pSystemConfig->GetBacklogCapacity());
+  m_pUserDataPerman = std::make_unique<GxUserDataPerman>();
 
   // 12. main window
   if (!CreateMainWindow()) RequestQuit();
@@ -506,6 +510,8 @@ void GxCore::Exit() {
   m_pUserConfig.reset();
   if (m_pTaskManage) m_pTaskManage->SetTables(nullptr);
   m_pTables.reset();
+  m_pUserData.reset();
+  m_pUserDataPerman.reset();
   // 9. motion projects and image sets join with their subsystem.
   // 10. shared-asset manager
   m_pSharedAsset.reset();

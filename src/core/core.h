@@ -70,8 +70,8 @@ class GxCore {
   GxSystemConfig* GetSystemConfig() const { return m_pSystemConfig.get(); }
   GxUserConfig* GetUserConfig() const { return m_pUserConfig.get(); }
   GxDBTables* GetTables() const { return m_pTables.get(); }
-  GxUserData* GetUserData() const { return nullptr; }
-  GxUserDataPerman* GetUserDataPerman() const { return nullptr; }
+  GxUserData* GetUserData() const { return m_pUserData.get(); }
+  GxUserDataPerman* GetUserDataPerman() const { return m_pUserDataPerman.get(); }
   GxSharedAssetManage* GetSharedAssetManage() const { return m_pSharedAsset.get(); }
   GxWindowSystem* GetWindowSystem() const { return m_pWindows; }
   GxCoreDevices* GetDevices() const { return m_pDevices; }
@@ -144,6 +144,8 @@ class GxCore {
   std::unique_ptr<GxSystemConfig> m_pSystemConfig;
   std::unique_ptr<GxUserConfig> m_pUserConfig;
   std::unique_ptr<GxDBTables> m_pTables;
+  std::unique_ptr<GxUserData> m_pUserData;
+  std::unique_ptr<GxUserDataPerman> m_pUserDataPerman;
   std::unique_ptr<GxSharedAssetManage> m_pSharedAsset;
   std::array<GxCoreRemainder*, 3> m_Remainders{};
   GxString m_Title = u"Tessaloom";
