@@ -55,6 +55,14 @@ GxTaskBase* FindLocal(const GxSaveContext& c, const char16_t* folder, const GxSt
   return f ? f->FindLocalTask(name, index) : nullptr;
 }
 
+// Loads a task of the scene; a layer then makes the pictures its fields
+// name again (a missing picture shows the error picture and is no failure).
+bool LoadTask(GxTaskBase* t, GxContentReaderBase& r) {
+  if (!t || !t->Load(r)) return false;
+  if (auto* layer = dynamic_cast<GxTaskLayer*>(t)) layer->RestoreContents();
+  return true;
+}
+
 const DBAvgChar* Characters(const GxSaveContext& c) {
   const GxDBTables* t = c.m_pTaskManage ? c.m_pTaskManage->GetTables() : nullptr;
   return t ? &t->avgChar : nullptr;
@@ -330,8 +338,7 @@ bool WriteScene(GxContentWriterBase& w, const GxSaveContext& c) {
 bool ReadScene(GxContentReaderBase& r, const GxSaveContext& c) {
   const int before = r.GetErrorCount();
   for (const char16_t* name : kSceneLayers) {
-    GxTaskBase* t = Find(c, name);
-    if (!t || !t->Load(r)) return false;
+    if (!LoadTask(Find(c, name), r)) return false;
   }
   uint32_t n = 0;
   if (!r.ReadListBegin("StandLayers", n)) return false;
@@ -343,20 +350,17 @@ bool ReadScene(GxContentReaderBase& r, const GxSaveContext& c) {
       if (r.PeekValueType() != VALTYPE_TreeStratumBegin) continue;
       r.ReadTreeStratumBegin();
       const GxString name = r.ReadWString("LayerName");
-      GxTaskBase* layer = FindLocal(c, kStandFolder, name, 0);
-      if (!layer || !layer->Load(r)) return false;
+      if (!LoadTask(FindLocal(c, kStandFolder, name, 0), r)) return false;
       if (!r.ReadTreeStratumEnd()) return false;
     }
   }
   if (!r.ReadListEnd()) return false;
-  for (const char16_t* name : kWindows) {
-    GxTaskBase* t = Find(c, name);
-    if (!t || !t->Load(r)) return false;
-  }
+  for (const char16_t* name : kWindows)
+    if (!LoadTask(Find(c, name), r)) return false;
   if (c.m_OnWindowsLoaded) c.m_OnWindowsLoaded();
   const bool buttons = ReadList(r, "SelectButtons", [&](uint32_t i) {
     GxTaskBase* b = FindLocal(c, kSelectFolder, u"btn_select", static_cast<int32_t>(i) + 1);
-    if (!b || !b->Load(r)) return false;
+    if (!LoadTask(b, r)) return false;
     if (c.m_OnSelectButtonLoaded) c.m_OnSelectButtonLoaded(static_cast<int>(i) + 1, b);
     return true;
   });
@@ -488,7 +492,7 @@ bool LoadGameDataFrom(GxUserData& d, const GxString& path, bool full, GxSaveCont
   std::vector<uint8_t> bytes;
   if (!GxReadPlayerFile(path, bytes)) return false;
   GxGameDataCheck check;
-  if (!CheckGameData(bytes, path, check)) {
+  if (!CheckGameData(bytes, path, check, c)) {
     Notify(c, check.m_Message);
     return false;
   }

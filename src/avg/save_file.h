@@ -94,9 +94,10 @@ struct GxGameDataCheck {
   GxString m_SavedText;                      // the message on screen when saved
   GxString m_Message;                        // why it was refused (for the player)
 };
-bool CheckGameData(const std::vector<uint8_t>& bytes, const GxString& path, GxGameDataCheck& check);
+bool CheckGameData(const std::vector<uint8_t>& bytes, const GxString& path, GxGameDataCheck& check,
+                   const GxSaveContext& context);
 // The same for a file (the newest version of a save still on its way to
-// disk counts).
+// disk counts), against the process's scenario.
 bool CheckGameData(const GxString& path, GxGameDataCheck& check);
 
 // The save operations as free functions over a user data object (the

@@ -56,7 +56,8 @@ GxString Short(const GxString& text) { return text.size() > 40 ? text.substr(0, 
 
 }  // namespace
 
-bool CheckGameData(const std::vector<uint8_t>& bytes, const GxString& path, GxGameDataCheck& check) {
+bool CheckGameData(const std::vector<uint8_t>& bytes, const GxString& path, GxGameDataCheck& check,
+                   const GxSaveContext& context) {
   check = GxGameDataCheck();
   auto refuse = [&](const GxString& log, const char16_t* player) {
     LogError(u"Error/GxUserData %s(%s)\n", log, path);
@@ -66,6 +67,7 @@ bool CheckGameData(const std::vector<uint8_t>& bytes, const GxString& path, GxGa
   std::unique_ptr<GxContentReaderBase> r = OpenReader(bytes, false, nullptr);
   if (!r) return refuse(u"セーブデータが読み込めません", kBrokenText);
   if (!ReadMagic(*r)) return refuse(u"セーブデータではありません", kBrokenText);
+  r->SetNameCheck(false);  // the walk reads values of any name
   // every value whole, every list and tree closed: a file cut short or
   // overwritten in the middle is refused before anything changes
   int depth = 0;
@@ -103,7 +105,7 @@ bool CheckGameData(const std::vector<uint8_t>& bytes, const GxString& path, GxGa
     if (!ReadResumeRecord(lastBinary, anchors, check.m_SavedText))
       return refuse(u"セーブデータの再開位置が壊れています", kBrokenText);
     check.m_HasResumeRecord = true;
-    const GxQor* qor = GxGetSaveContext().Qor();
+    const GxQor* qor = context.Qor();
     for (const GxQorAnchor& a : anchors) {
       GxQorAnchorResult found;
       if (qor) {
@@ -133,7 +135,7 @@ bool CheckGameData(const GxString& path, GxGameDataCheck& check) {
     check.m_Message = kBrokenText;
     return false;
   }
-  return CheckGameData(bytes, path, check);
+  return CheckGameData(bytes, path, check, GxGetSaveContext());
 }
 
 bool LoadGameDataHeader(const GxString& path, GxGameDataHeader& header) {
