@@ -1,6 +1,8 @@
 #include "thread/player_files.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -169,4 +171,27 @@ bool GxPlayerFileExists(const GxString& path) {
   if (GxPlayerFileWriter::Instance().PendingBytes(path, pending)) return true;
   struct stat st {};
   return ::stat(GxUtf16ToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int GxRemoveStaleTemporaries(const GxString& folder) {
+  const std::string dir = GxUtf16ToUtf8(folder.empty() ? GxString(u".") : folder);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return -1;
+  int removed = 0;
+  const std::string sep = !dir.empty() && dir.back() == '/' ? "" : "/";
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    const size_t at = name.rfind(".tmp-");
+    // exactly six characters after the mark, as mkostemp makes them
+    if (at == std::string::npos || at == 0 || name.size() != at + 11) continue;
+    const std::string path = dir + sep + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // a file being written right now by this process is not stale
+    std::vector<uint8_t> pending;
+    if (GxPlayerFileWriter::Instance().PendingBytes(GxUtf8ToUtf16(dir + sep + name.substr(0, at)), pending)) continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
 }

@@ -80,3 +80,8 @@ class GxPlayerFileWriter {
 bool GxReadPlayerFile(const GxString& path, std::vector<uint8_t>& bytes, uint64_t maxSize = 64u << 20);
 // True when the player file exists or is about to.
 bool GxPlayerFileExists(const GxString& path);
+// Removes the temporary files a killed or crashed writer left in a folder
+// ("<file>.tmp-XXXXXX", the names GxWriteFileAtomic makes); the start-up
+// calls it for the save folder. The number removed, -1 when the folder
+// cannot be read.
+int GxRemoveStaleTemporaries(const GxString& folder);
