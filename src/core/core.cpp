@@ -4,10 +4,12 @@
 #include <ctime>
 
 #include "avg/user_data.h"
+#include "avg/save_file.h"
 #include "avg/user_data_perman.h"
 #include "base/context.h"
 #include "content/db_table.h"
 #include "content/file.h"
+#include "thread/player_files.h"
 #include "base/log.h"
 #include "platform/clock.h"
 #include "script/script_context.h"
@@ -126,6 +128,18 @@ bool GxCore::Initialize(void* instance) {
   // 11. user data and permanent data (their files are the save system's)
   m_pUserData = std::make_unique<GxUserData>(m_pSystemConfig->GetChoiceCount(), m_pSystemConfig->GetBacklogCapacity());
   m_pUserDataPerman = std::make_unique<GxUserDataPerman>();
+  // what the saved games reach: the scene by name, and the extensions
+  {
+    GxSaveContext& save = GxGetSaveContext();
+    save.m_pTaskManage = m_pTaskManage.get();
+    save.m_ChoiceCount = m_pSystemConfig->GetChoiceCount();
+    save.m_WriteExtensions = [this](GxContentWriterBase& w) { return RemainderWriteGameData(&w, &GxGetSaveContext()); };
+    save.m_ReadExtensions = [this](GxContentReaderBase& r) { return RemainderReadGameData(&r, &GxGetSaveContext()); };
+    save.m_WritePermanentExtensions = [this](GxContentWriterBase& w) { return RemainderWritePermanent(&w); };
+    save.m_ReadPermanentExtensions = [this](GxContentReaderBase& r) { return RemainderReadPermanent(&r); };
+  }
+  // temporary files of a write that a crash interrupted
+  GxRemoveStaleTemporaries(m_SaveFolder);
 
   // 12. main window
   if (!CreateMainWindow()) RequestQuit();
@@ -250,7 +264,8 @@ void GxCore::GameInitialize() {
   RemainderOnSystemReady();
   RemainderBindBuiltins(GxScript().m_pFunctionBinder);
 
-  // k. the player's settings (the permanent data joins with the save system)
+  // k. the permanent data, then the player's settings
+  m_pUserDataPerman->LoadPermanent(m_SaveFolder + u"permanent.dat");
   m_pUserConfig->Load(this);
   m_pUserConfig->ApplyKeyBindings();
 
@@ -495,12 +510,15 @@ void GxCore::Exit() {
   if (m_pSharedAsset) m_pSharedAsset->ReleaseAll();
   // 3. both work slots
   if (m_pTaskManage) m_pTaskManage->EndAllSequences();
-  // 4. the player's settings (and the permanent data, with the save system)
+  // 4. the player's settings and the permanent data, on disk before going on
   if (m_pUserConfig) m_pUserConfig->Save(this);
+  if (m_pUserDataPerman) m_pUserDataPerman->SavePermanent(m_SaveFolder + u"permanent.dat", true);
+  GxPlayerFileWriter::Instance().Flush();
   // 5. UI manager; black back buffer
   m_pUIManage.reset();
   m_pDevices->ClearBackBuffer();
   // 6. task manager and the task tree
+  GxGetSaveContext().m_pTaskManage = nullptr;
   m_pTaskManage.reset();
   // 7. the game
   GameTerminate();
@@ -558,6 +576,11 @@ bool GxCore::RemainderWriteUserConfig(GxContentWriterBase* w) { TESS_ALL_REMAIND
 bool GxCore::RemainderReadUserConfig(GxContentReaderBase* r) { TESS_ALL_REMAINDERS(ReadUserConfig(r)) }
 #undef TESS_ALL_REMAINDERS
 
+void GxCore::SetSavedSequenceName(const GxString& name) {
+  if (m_pUserData) m_pUserData->m_RestoreSequence = name;
+  else m_SavedSequenceName = name;
+}
+
 int GxCore::RemainderOnAfterLoadGame() {
   for (GxCoreRemainder* m : m_Remainders) {
     if (!m) continue;
@@ -566,6 +589,7 @@ int GxCore::RemainderOnAfterLoadGame() {
   }
   // back to the sequence the game was saved in, with switch parameters 0
   // and 2; an empty or unknown name is logged and nothing switches
-  if (m_pTaskManage) m_pTaskManage->ChangeSequenceByName(m_SavedSequenceName, 0, 2);
+  const GxString& name = m_pUserData ? m_pUserData->m_RestoreSequence : m_SavedSequenceName;
+  if (m_pTaskManage) m_pTaskManage->ChangeSequenceByName(name, 0, 2);
   return 0;
 }

@@ -94,10 +94,10 @@ class GxCore {
   void RemainderOnNewGame();
   void RemainderOnBeforeLoadGame();
   int RemainderOnAfterLoadGame();  // first non-zero code, else 0 and the saved sequence is restored
-  // The name of the sequence a saved game was written in (the save system
-  // sets it from the user data it read); RemainderOnAfterLoadGame switches
-  // work slot 0 to it.
-  void SetSavedSequenceName(const GxString& name) { m_SavedSequenceName = name; }
+  // The name of the sequence a saved game was written in: the user data's
+  // m_RestoreSequence (a load reads it there); RemainderOnAfterLoadGame
+  // switches work slot 0 to it. Without user data the core keeps it.
+  void SetSavedSequenceName(const GxString& name);
   void RemainderOnConfigToScreen(GxConfigScreen* screen);
   void RemainderOnConfigFromScreen(GxConfigScreen* screen);
   void RemainderOnConfigDefault();
