@@ -1,7 +1,7 @@
 #include "app/engine_devices.h"
 
 #include "audio/audio_system.h"
-#include "core/config.h"
+#include "config/config.h"
 #include "base/log.h"
 #include "graphics/font_table.h"
 #include "graphics/global_targets.h"

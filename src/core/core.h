@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/config.h"
-#include "core/core_remainder.h"
+#include "config/config.h"
+#include "base/core_remainder.h"
 #include "core/devices.h"
 #include "core/frame_timer.h"
 #include "base/gxstring.h"
@@ -33,10 +33,10 @@ struct GxCoreOptions {
   uint32_t seed = 0;
 };
 
-class GxCore {
+class GxCore : public GxCoreServices {
  public:
   GxCore();
-  ~GxCore();
+  ~GxCore() override;
   GxCore(const GxCore&) = delete;
   GxCore& operator=(const GxCore&) = delete;
 
@@ -62,22 +62,22 @@ class GxCore {
   void RequestQuit();
 
   const GxString& GetTitle() const { return m_Title; }
-  const GxString& GetSaveFolder() const { return m_SaveFolder; }
+  const GxString& GetSaveFolder() const override { return m_SaveFolder; }
   void GetCursorPosition(int& x, int& y) const;
 
-  GxTaskManage* GetTaskManage() const { return m_pTaskManage.get(); }
-  GxUIManage* GetUIManage() const { return m_pUIManage.get(); }
-  GxSystemConfig* GetSystemConfig() const { return m_pSystemConfig.get(); }
-  GxUserConfig* GetUserConfig() const { return m_pUserConfig.get(); }
-  GxDBTables* GetTables() const { return m_pTables.get(); }
-  GxUserData* GetUserData() const { return m_pUserData.get(); }
-  GxUserDataPerman* GetUserDataPerman() const { return m_pUserDataPerman.get(); }
+  GxTaskManage* GetTaskManage() const override { return m_pTaskManage.get(); }
+  GxUIManage* GetUIManage() const override { return m_pUIManage.get(); }
+  GxSystemConfig* GetSystemConfig() const override { return m_pSystemConfig.get(); }
+  GxUserConfig* GetUserConfig() const override { return m_pUserConfig.get(); }
+  GxDBTables* GetTables() const override { return m_pTables.get(); }
+  GxUserData* GetUserData() const override { return m_pUserData.get(); }
+  GxUserDataPerman* GetUserDataPerman() const override { return m_pUserDataPerman.get(); }
   GxSharedAssetManage* GetSharedAssetManage() const { return m_pSharedAsset.get(); }
   GxWindowSystem* GetWindowSystem() const { return m_pWindows; }
   GxCoreDevices* GetDevices() const { return m_pDevices; }
   GxFrameTimer& GetFrameTimer() { return m_FrameTimer; }
   bool IsRunning() const { return m_Running; }
-  bool IsActive() const { return m_Active; }
+  bool IsActive() const override { return m_Active; }
   bool IsQuit() const { return m_Quit; }
   bool IsWindowCreated() const { return m_WindowCreated; }
   int GetPassCounter() const { return m_PassCounter; }
@@ -101,10 +101,10 @@ class GxCore {
   void RemainderOnConfigToScreen(GxConfigScreen* screen);
   void RemainderOnConfigFromScreen(GxConfigScreen* screen);
   void RemainderOnConfigDefault();
-  bool RemainderWriteGameData(GxContentWriterBase* writer, GxSaveContext* context);
-  bool RemainderReadGameData(GxContentReaderBase* reader, GxSaveContext* context);
-  bool RemainderWritePermanent(GxContentWriterBase* writer);
-  bool RemainderReadPermanent(GxContentReaderBase* reader);
+  bool RemainderWriteGameData(GxContentWriterBase* writer, GxSaveContext* context) override;
+  bool RemainderReadGameData(GxContentReaderBase* reader, GxSaveContext* context) override;
+  bool RemainderWritePermanent(GxContentWriterBase* writer) override;
+  bool RemainderReadPermanent(GxContentReaderBase* reader) override;
   bool RemainderWriteUserConfig(GxContentWriterBase* writer);
   bool RemainderReadUserConfig(GxContentReaderBase* reader);
 

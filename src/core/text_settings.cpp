@@ -1,6 +1,6 @@
 #include "core/text_settings.h"
 
-#include "core/config.h"
+#include "config/config.h"
 
 void GxFillTextSettings(GxTextSettings& out, const GxSystemConfig& system, const GxUserConfig& user) {
   for (int i = 0; i < GxTextSettings::kFontCount; ++i) out.m_FontSize[i] = system.GetFontSize(i);

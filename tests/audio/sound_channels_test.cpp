@@ -6,7 +6,7 @@
 #include "audio/gx_sound.h"
 #include "audio/sound_channels.h"
 #include "base/context.h"
-#include "core/config.h"
+#include "config/config.h"
 #include "platform/clock.h"
 #include "sound_fixtures.h"
 #include "test_support.h"

@@ -10,7 +10,7 @@
 #include "avg/save_file.h"
 #include "avg/user_data.h"
 #include "avg/user_data_perman.h"
-#include "core/config.h"
+#include "config/config.h"
 #include "graphics/image.h"
 #include "save_test_util.h"
 #include "thread/player_files.h"

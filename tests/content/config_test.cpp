@@ -8,7 +8,7 @@
 #include "content/file.h"
 #include "content/ini_file.h"
 #include "content/pack.h"
-#include "core/config.h"
+#include "config/config.h"
 #include "log_capture.h"
 #include "test_support.h"
 

@@ -8,7 +8,7 @@
 #include "content/content.h"
 #include "content/file.h"
 #include "content/pack.h"
-#include "core/config.h"
+#include "config/config.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -481,7 +481,7 @@ struct Module : GxCoreRemainder {
   std::string name;
   int afterLoad = 0;
   Module(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
-  void Initialize(GxCore*) override { log->push_back(name + ".Initialize"); }
+  void Initialize(GxCoreServices*) override { log->push_back(name + ".Initialize"); }
   void OnSystemReady() override { log->push_back(name + ".OnSystemReady"); }
   void Terminate() override { log->push_back(name + ".Terminate"); }
   void OnBeforeTerminate() override { log->push_back(name + ".OnBeforeTerminate"); }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "content/ini_file.h"
-#include "core/config.h"
+#include "config/config.h"
 #include "core/text_settings.h"
 
 TEST(TextSettings, FilledFromTheConfiguration) {

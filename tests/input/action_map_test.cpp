@@ -3,7 +3,7 @@
 #include <string>
 
 #include "content/db_table.h"
-#include "core/config.h"
+#include "config/config.h"
 #include "base/log.h"
 #include "input/input.h"
 #include "input/action_map.h"

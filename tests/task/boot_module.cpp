@@ -4,7 +4,7 @@
 // at (200, 150) fading in over 500 ms. The engine exports its symbols, so
 // this library links nothing of its own.
 #include "core/core.h"
-#include "core/core_remainder.h"
+#include "base/core_remainder.h"
 #include "task/seq_base.h"
 #include "task/task_layer.h"
 

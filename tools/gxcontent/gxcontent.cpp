@@ -7,7 +7,7 @@
 
 #include "content/content.h"
 #include "content/content_copy.h"
-#include "core/config.h"
+#include "config/config.h"
 #include "base/log.h"
 #include "motion/image_set.h"
 #include "motion/nc_project.h"
