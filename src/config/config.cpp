@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/context.h"
-#include "base/file_io.h"
+#include "thread/player_files.h"
 #include "base/log.h"
 #include "base/volume_rules.h"
 #include "content/content.h"
@@ -227,25 +227,51 @@ void GxUserConfig::ReadFields(GxContentReaderBase& r) {
   if (m_AsyncThreadNum > 6) m_AsyncThreadNum = 6;
 }
 
-bool GxUserConfig::SaveToFile(const GxString& path, const WriteHook& modules) {
-  // Through a temporary file and a rename: a failed or interrupted write
-  // keeps the previous settings whole (it is logged by the writer).
-  return GxWriteFileAtomic(path, [&](FILE* f) {
+bool GxUserConfig::Serialize(const WriteHook& modules, std::vector<uint8_t>& bytes) {
+  char* mem = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&mem, &size);
+  if (!f) return false;
+  bool ok;
+  {
     GxContentBinaryWriter w(f);
-    bool ok = w.WriteHeader("BCD", 100);
+    ok = w.WriteHeader("BCD", 100);
     ok = WriteFields(w) && ok;
     if (modules && !modules(&w)) ok = false;
-    ok = w.Flush() && ok;
-    return ok && w.GetErrorCount() == 0;
-  });
+    ok = w.Flush() && ok && w.GetErrorCount() == 0;
+  }
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) bytes.assign(reinterpret_cast<uint8_t*>(mem), reinterpret_cast<uint8_t*>(mem) + size);
+  std::free(mem);
+  return ok;
+}
+
+bool GxUserConfig::SaveToFile(const GxString& path, const WriteHook& modules) {
+  // Through the player-file writer: a temporary file and a rename, after
+  // any version still queued for the file; a failed or interrupted write
+  // keeps the previous settings whole (it is logged).
+  std::vector<uint8_t> bytes;
+  if (!Serialize(modules, bytes)) {
+    LogError(u"Error/GxFile ファイルを保存できませんでした(%s: the contents could not be written)\n", path);
+    return false;
+  }
+  return GxPlayerFileWriter::Instance().WriteNow(path, std::move(bytes));
+}
+
+bool GxUserConfig::QueueSaveToFile(const GxString& path, const WriteHook& modules) {
+  std::vector<uint8_t> bytes;
+  if (!Serialize(modules, bytes)) return false;
+  GxPlayerFileWriter::Instance().Write(path, std::move(bytes));
+  return true;
 }
 
 bool GxUserConfig::LoadFromFile(const GxString& path, const ReadHook& modules) {
-  GxBinBuffer buf;
-  if (!LoadFile(buf, path, false, true) || buf.GetSize() == 0) return false;
+  // the newest version, also when it is still on its way to disk
+  std::vector<uint8_t> buf;
+  if (!GxReadPlayerFile(path, buf) || buf.empty() || buf.size() > UINT32_MAX) return false;
   // Another magic: keep the defaults, say nothing.
-  const uint8_t* d = buf.GetData();
-  uint32_t n = buf.GetSize();
+  const uint8_t* d = buf.data();
+  uint32_t n = static_cast<uint32_t>(buf.size());
   const char* magic = d[0] == 'T' ? "TCD" : "BCD";
   if (d[0] == 'T') {
     if (n < 4 || std::string_view(reinterpret_cast<const char*>(d), 4) != "TCD\t") return false;
