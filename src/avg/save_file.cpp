@@ -57,9 +57,9 @@ GxTaskBase* FindLocal(const GxSaveContext& c, const char16_t* folder, const GxSt
 
 // Loads a task of the scene; a layer then makes the pictures its fields
 // name again (a missing picture shows the error picture and is no failure).
-bool LoadTask(GxTaskBase* t, GxContentReaderBase& r) {
+bool LoadTask(GxTaskBase* t, GxContentReaderBase& r, const GxSaveContext& c) {
   if (!t || !t->Load(r)) return false;
-  if (auto* layer = dynamic_cast<GxTaskLayer*>(t)) layer->RestoreContents();
+  if (auto* layer = dynamic_cast<GxTaskLayer*>(t); layer && c.m_RestoreContents) layer->RestoreContents();
   return true;
 }
 
@@ -338,7 +338,7 @@ bool WriteScene(GxContentWriterBase& w, const GxSaveContext& c) {
 bool ReadScene(GxContentReaderBase& r, const GxSaveContext& c) {
   const int before = r.GetErrorCount();
   for (const char16_t* name : kSceneLayers) {
-    if (!LoadTask(Find(c, name), r)) return false;
+    if (!LoadTask(Find(c, name), r, c)) return false;
   }
   uint32_t n = 0;
   if (!r.ReadListBegin("StandLayers", n)) return false;
@@ -350,17 +350,17 @@ bool ReadScene(GxContentReaderBase& r, const GxSaveContext& c) {
       if (r.PeekValueType() != VALTYPE_TreeStratumBegin) continue;
       r.ReadTreeStratumBegin();
       const GxString name = r.ReadWString("LayerName");
-      if (!LoadTask(FindLocal(c, kStandFolder, name, 0), r)) return false;
+      if (!LoadTask(FindLocal(c, kStandFolder, name, 0), r, c)) return false;
       if (!r.ReadTreeStratumEnd()) return false;
     }
   }
   if (!r.ReadListEnd()) return false;
   for (const char16_t* name : kWindows)
-    if (!LoadTask(Find(c, name), r)) return false;
+    if (!LoadTask(Find(c, name), r, c)) return false;
   if (c.m_OnWindowsLoaded) c.m_OnWindowsLoaded();
   const bool buttons = ReadList(r, "SelectButtons", [&](uint32_t i) {
     GxTaskBase* b = FindLocal(c, kSelectFolder, u"btn_select", static_cast<int32_t>(i) + 1);
-    if (!LoadTask(b, r)) return false;
+    if (!LoadTask(b, r, c)) return false;
     if (c.m_OnSelectButtonLoaded) c.m_OnSelectButtonLoaded(static_cast<int>(i) + 1, b);
     return true;
   });
@@ -491,6 +491,11 @@ void Notify(const GxSaveContext& c, const GxString& message) {
 bool LoadGameDataFrom(GxUserData& d, const GxString& path, bool full, GxSaveContext& c) {
   std::vector<uint8_t> bytes;
   if (!GxReadPlayerFile(path, bytes)) return false;
+  return LoadGameDataBytes(d, bytes, path, full, c);
+}
+
+bool LoadGameDataBytes(GxUserData& d, const std::vector<uint8_t>& bytes, const GxString& path, bool full,
+                       GxSaveContext& c) {
   GxGameDataCheck check;
   if (!CheckGameData(bytes, path, check, c)) {
     Notify(c, check.m_Message);

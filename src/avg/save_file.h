@@ -41,6 +41,9 @@ class GxSaveContext {
   GxQorWorker* m_pWorker = nullptr;
   GxGameSound* m_pSound = nullptr;
   int m_ChoiceCount = 10;
+  // After a layer was read, its pictures are made again from the names it
+  // holds (off only where nothing may be opened, as in fuzzing).
+  bool m_RestoreContents = true;
   // Each extension's WriteGameData / ReadGameData (the core's broadcast).
   std::function<bool(GxContentWriterBase&)> m_WriteExtensions;
   std::function<bool(GxContentReaderBase&)> m_ReadExtensions;
@@ -106,6 +109,9 @@ bool SaveGameDataTo(GxUserData& data, const GxString& path, bool binary, GxSaveC
 // The saved game as bytes (what SaveGameDataTo queues for writing).
 bool SerializeGameData(GxUserData& data, bool binary, GxSaveContext& context, std::vector<uint8_t>& bytes);
 bool LoadGameDataFrom(GxUserData& data, const GxString& path, bool full, GxSaveContext& context);
+// The same from the file's bytes (path only names it in messages).
+bool LoadGameDataBytes(GxUserData& data, const std::vector<uint8_t>& bytes, const GxString& path, bool full,
+                       GxSaveContext& context);
 
 // "permanent.dat" (permanent_file.cpp): the same writer, magic "BPD"/"TPD".
 inline constexpr const char* kPermanentMagicBinary = "BPD";
