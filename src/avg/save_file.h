@@ -29,7 +29,7 @@ inline constexpr const char* kGameDataMagicText = "TGD";
 inline constexpr uint32_t kGameDataVersion = 100;
 // The value that closes the resume record at the end of a saved game
 // ("TESSRESM" as a big-endian number).
-inline constexpr uint64_t kResumeRecordMark = 0x5445535352455345ull;
+inline constexpr uint64_t kResumeRecordMark = 0x544553535245534Dull;
 
 // What the saved-game operations reach besides GxUserData. The adventure
 // layer fills it when it sets up its screen; a null engine, worker or

@@ -11,6 +11,9 @@
 #include "content/file.h"
 #include "thread/player_files.h"
 #include "base/log.h"
+#include "core/text_settings.h"
+#include "motion/image_set.h"
+#include "motion/nc_project.h"
 #include "platform/clock.h"
 #include "script/script_context.h"
 #include "task/seq_base.h"
@@ -268,6 +271,7 @@ void GxCore::GameInitialize() {
   m_pUserDataPerman->LoadPermanent(m_SaveFolder + u"permanent.dat");
   m_pUserConfig->Load(this);
   m_pUserConfig->ApplyKeyBindings();
+  RefreshTextSettings();
 
   // l. sound engine
   const int mode = m_pUserConfig->m_SoundEngineMode;
@@ -321,6 +325,12 @@ void GxCore::ApplyTaskSettings() {
   for (size_t i = 0; i < t.m_SystemSounds.size(); ++i) t.m_SystemSounds[i] = m_pSystemConfig->GetSystemSound(static_cast<int>(i));
   t.m_DebugConsole = m_pSystemConfig->IsDebugConsole();
   t.m_SkipSlightError = m_pSystemConfig->IsSkipSlightError();
+}
+
+void GxCore::RefreshTextSettings() {
+  if (!m_pSystemConfig || !m_pUserConfig) return;
+  GxFillTextSettings(m_TextSettings, *m_pSystemConfig, *m_pUserConfig);
+  if (m_pUIManage) m_pUIManage->SetTextSettings(&m_TextSettings);
 }
 
 void GxCore::RequestQuit() {
@@ -530,7 +540,13 @@ void GxCore::Exit() {
   m_pTables.reset();
   m_pUserData.reset();
   m_pUserDataPerman.reset();
-  // 9. motion projects and image sets join with their subsystem.
+  // 9. motion projects and image sets (before the device goes: they hold
+  // textures); what a screen forgot to give back is reported first
+  GxNcProjectFactory::Instance().ReportUnreleased();
+  GxNcProjectFactory::Instance().ReleaseAll();
+  GxNcImageSetPool::Instance().Clear();
+  GxNcCrammedImageSetFactory::Instance().ReportUnreleased();
+  GxNcCrammedImageSetFactory::Instance().ReleaseAll();
   // 10. shared-asset manager
   m_pSharedAsset.reset();
   // 11. devices
