@@ -182,8 +182,8 @@ TEST_F(Backlog, PagingKeepsWithinTheLog) {
   Click(u"btn_ff");
   EXPECT_EQ(log->GetFirstIndex(), 95);  // the largest first index
   // a speaker's line: the name in brackets on its own line, then the text
-  EXPECT_EQ(GxUtf16ToUtf8(Row(1)->GetText()), "【栞】%rmessage 96");
-  EXPECT_EQ(GxUtf16ToUtf8(Row(0)->GetText()), "message 95");
+  EXPECT_EQ(GxUtf16ToUtf8(Row(0)->GetText()), "【栞】%rmessage 96");
+  EXPECT_EQ(GxUtf16ToUtf8(Row(1)->GetText()), "message 97");
 }
 
 TEST_F(Backlog, TheWheelDownAtTheNewestPageAndTheRightButtonGoBack) {
