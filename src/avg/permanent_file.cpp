@@ -7,31 +7,12 @@
 #include "avg/user_data_perman.h"
 #include "base/log.h"
 #include "content/content.h"
+#include "content/content_copy.h"
 #include "script/qor.h"
 #include "script/qor_worker.h"
 #include "thread/player_files.h"
 
 namespace {
-
-class MemoryFile {
- public:
-  MemoryFile() : m_File(open_memstream(&m_Mem, &m_Size)) {}
-  ~MemoryFile() {
-    if (m_File) std::fclose(m_File);
-    std::free(m_Mem);
-  }
-  FILE* File() const { return m_File; }
-  bool Take(std::vector<uint8_t>& out) {
-    if (!m_File || std::fflush(m_File) != 0) return false;
-    out.assign(reinterpret_cast<uint8_t*>(m_Mem), reinterpret_cast<uint8_t*>(m_Mem) + m_Size);
-    return true;
-  }
-
- private:
-  char* m_Mem = nullptr;
-  size_t m_Size = 0;
-  FILE* m_File;
-};
 
 bool WriteWordMap(GxContentWriterBase& w, const char* name, const std::map<GxString, GxFlagWords>& map) {
   bool ok = w.Write(name, static_cast<GxU32>(map.size()));
@@ -62,7 +43,7 @@ bool ReadWordMap(GxContentReaderBase& r, const char* name, std::map<GxString, Gx
 }  // namespace
 
 bool SerializePermanent(const GxUserDataPerman& p, bool binary, GxSaveContext& c, std::vector<uint8_t>& bytes) {
-  MemoryFile mem;
+  GxMemoryStream mem;
   if (!mem.File()) return false;
   std::unique_ptr<GxContentWriterBase> w = GxCreateContentWriter(binary ? 'B' : 'T', mem.File());
   bool ok = w->WriteHeader(binary ? kPermanentMagicBinary : "TPD", kPermanentVersion);
@@ -80,7 +61,10 @@ bool SerializePermanent(const GxUserDataPerman& p, bool binary, GxSaveContext& c
   if (GxQorWorker* worker = c.Worker()) ok &= worker->WriteVariables(*w, 2);
   if (c.m_WritePermanentExtensions && !c.m_WritePermanentExtensions(*w)) ok = false;
   ok = w->Flush() && ok && w->GetErrorCount() == 0;
-  return ok && mem.Take(bytes);
+  if (!ok || !mem.File()) return false;
+  const std::string out = mem.Str();
+  bytes.assign(out.begin(), out.end());
+  return true;
 }
 
 bool ReadPermanentBytes(GxUserDataPerman& p, const std::vector<uint8_t>& bytes, const GxString& path, GxSaveContext& c) {

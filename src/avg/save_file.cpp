@@ -8,6 +8,7 @@
 #include "avg/user_data.h"
 #include "base/log.h"
 #include "content/content.h"
+#include "content/content_copy.h"
 #include "content/db_table.h"
 #include "script/qor.h"
 #include "script/qor_worker.h"
@@ -72,26 +73,13 @@ const DBAvgChar* Characters(const GxSaveContext& c) {
 // have none).
 bool IsCharacterRow(const DBAvgCharRow* row) { return row && !row->m_CharName.empty() && row->m_CharName != u"*"; }
 
-// Writes a stream into memory through a content writer.
-class MemoryStream {
- public:
-  MemoryStream() : m_File(open_memstream(&m_Mem, &m_Size)) {}
-  ~MemoryStream() {
-    if (m_File) std::fclose(m_File);
-    std::free(m_Mem);
-  }
-  FILE* File() const { return m_File; }
-  bool Take(std::vector<uint8_t>& out) {
-    if (!m_File || std::fflush(m_File) != 0) return false;
-    out.assign(reinterpret_cast<uint8_t*>(m_Mem), reinterpret_cast<uint8_t*>(m_Mem) + m_Size);
-    return true;
-  }
-
- private:
-  char* m_Mem = nullptr;
-  size_t m_Size = 0;
-  FILE* m_File;
-};
+// The bytes written so far to a memory stream.
+bool TakeBytes(GxMemoryStream& mem, std::vector<uint8_t>& out) {
+  if (!mem.File()) return false;
+  const std::string bytes = mem.Str();
+  out.assign(bytes.begin(), bytes.end());
+  return true;
+}
 
 // ------------------------------------------------------- step 1: the fields
 
@@ -374,7 +362,7 @@ bool WriteResumeRecord(GxContentWriterBase& w, const GxUserData& d, GxSaveContex
   GxQorWorker* worker = c.Worker();
   std::vector<GxQorAnchor> anchors;
   if (qor && worker) anchors = GxQorMakeStackAnchors(*qor, worker->GetExecStack());
-  MemoryStream mem;
+  GxMemoryStream mem;
   GxContentBinaryWriter inner(mem.File());
   bool ok = inner.WriteHeader("BRESUME", 1);
   ok &= inner.WriteListBegin("m_Frames", "GxQorAnchor", static_cast<uint32_t>(anchors.size()));
@@ -382,7 +370,7 @@ bool WriteResumeRecord(GxContentWriterBase& w, const GxUserData& d, GxSaveContex
   ok &= inner.WriteListEnd();
   ok &= inner.Write("m_SavedText", d.m_MessageLog.empty() ? GxString() : d.m_MessageLog.back().m_Message);
   std::vector<uint8_t> bytes;
-  ok = inner.Flush() && mem.Take(bytes) && ok;
+  ok = inner.Flush() && TakeBytes(mem, bytes) && ok;
   ok &= w.WriteBinary("m_ResumeRecord", bytes.data(), static_cast<uint32_t>(bytes.size()));
   ok &= w.Write("m_ResumeMark", static_cast<GxU64>(kResumeRecordMark));
   return ok;
@@ -393,7 +381,7 @@ bool WriteResumeRecord(GxContentWriterBase& w, const GxUserData& d, GxSaveContex
 // ------------------------------------------------------------------ writing
 
 bool SerializeGameData(GxUserData& d, bool binary, GxSaveContext& c, std::vector<uint8_t>& bytes) {
-  MemoryStream mem;
+  GxMemoryStream mem;
   if (!mem.File()) return false;
   std::unique_ptr<GxContentWriterBase> w = GxCreateContentWriter(binary ? 'B' : 'T', mem.File());
   bool ok = w->WriteHeader(binary ? kGameDataMagicBinary : kGameDataMagicText, kGameDataVersion);
@@ -425,7 +413,7 @@ bool SerializeGameData(GxUserData& d, bool binary, GxSaveContext& c, std::vector
   // behind everything an older reader reads: where the scenario stood
   ok &= WriteResumeRecord(*w, d, c);
   ok = w->Flush() && ok && w->GetErrorCount() == 0;
-  return ok && mem.Take(bytes);
+  return ok && TakeBytes(mem, bytes);
 }
 
 bool SaveGameDataTo(GxUserData& d, const GxString& path, bool binary, GxSaveContext& c) {

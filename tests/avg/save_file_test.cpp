@@ -11,6 +11,7 @@
 #include "content/content.h"
 #include "graphics/graphics.h"
 #include "picture_env.h"
+#include "avg/user_data_perman.h"
 #include "save_test_util.h"
 #include "thread/player_files.h"
 
@@ -215,11 +216,25 @@ TEST(SaveFile, BrokenFilesAreRefusedAndChangeNothing) {
     hugeCount[at + 1] = 0x7F;
     hugeCount[at + 2] = 0xFF;
   }
+  std::vector<uint8_t> hugeBinary = good;
+  {
+    // the resume record's length: far beyond the file
+    GxContentBinaryReader walk(good.data(), static_cast<uint32_t>(good.size()), false);
+    uint32_t v = 0, at = 0;
+    ASSERT_TRUE(walk.ReadHeader("BGD", v));
+    while (!walk.IsEnd()) {
+      if (walk.PeekValueType() == VALTYPE_GxBinary) at = walk.GetOffset();
+      ASSERT_TRUE(walk.SkipValue());
+    }
+    ASSERT_EQ(hugeBinary[at], VALTYPE_GxBinary);
+    hugeBinary[at + 1] = 0x7F;
+  }
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
   };
   const Case cases[] = {
+      {"huge binary length", hugeBinary},
       {"empty", {}},
       {"header only", cut(20)},
       {"cut in the fields", cut(good.size() / 8)},
@@ -252,7 +267,7 @@ TEST(SaveFile, BrokenFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(d.m_GameDataTitle, u"before");
     EXPECT_FALSE(sc.Worker().IsRunning());
     if (!k.bytes.empty()) {
-      EXPECT_FALSE(told.empty());
+      EXPECT_EQ(GxUtf16ToUtf8(told), "セーブデータが壊れているため、ロードできません。");
     }
   }
 }
@@ -371,4 +386,69 @@ TEST(SaveFile, SaveGoesThroughThePlayerFileWriter) {
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   }
   EXPECT_TRUE(GxPlayerFileWriter::Instance().TakeFailures().empty());
+}
+
+#ifdef TESS_GXCONTENT
+// gxcontent shows a save's header and the permanent flags by name, and a
+// save converted to text and back is the same file.
+TEST(SaveFile, GxcontentDumpsSavesAndPermanentData) {
+  const Saved saved = SaveAt(kScenario, kSavedLine);
+  TempDir dir;
+  WriteBytes(dir.str() + "/gamedata001.gd", saved.bytes);
+  GxUserDataPerman p;
+  p.MarkMessageRead(u"main", 40);
+  p.MarkCGSeen(u"ev01");
+  GxSaveContext none;
+  std::vector<uint8_t> perm;
+  ASSERT_TRUE(SerializePermanent(p, true, none, perm));
+  WriteBytes(dir.str() + "/permanent.dat", perm);
+  auto run = [&](const std::string& args) {
+    std::string out;
+    FILE* f = popen((std::string(TESS_GXCONTENT) + " " + args + " 2>&1").c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    const int rc = pclose(f);
+    return std::make_pair(rc, out);
+  };
+  auto [rc, out] = run("dump " + dir.str() + "/gamedata001.gd");
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("\tm_GameDataTitle\t"), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("一日目　旧図書館"), std::string::npos);
+  std::tie(rc, out) = run("dump " + dir.str() + "/permanent.dat");
+  EXPECT_EQ(rc, 0) << out;
+  for (const char* name : {"\tm_ReadedMessageFlags\t", "\tKey\t", "\tFlags\t", "\tm_ShowedCGFlags\t", "\tm_ExtraOption\t"})
+    EXPECT_NE(out.find(name), std::string::npos) << name;
+  std::tie(rc, out) = run("convert --to text " + dir.str() + "/gamedata001.gd " + dir.str() + "/t.gd");
+  ASSERT_EQ(rc, 0) << out;
+  std::tie(rc, out) = run("convert --to binary " + dir.str() + "/t.gd " + dir.str() + "/b.gd");
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(tess_test::ReadFile(dir.path() / "b.gd"), std::string(saved.bytes.begin(), saved.bytes.end()));
+}
+#endif
+
+// The reset before a new game or a load: the play-through, the worker and
+// the session variables back to a new game, the screen black, the window
+// hidden until the scenario shows it.
+TEST(SaveFile, ResetAdventureStateStartsOver) {
+  Scenario sc(Files{{"main.qor", kScenario}});
+  ASSERT_TRUE(sc.PlayTo("MAIN", kSavedLine));
+  AdventureScene scene;
+  GxUserData d;
+  FillUserData(d);
+  d.m_ReplayFlag = true;
+  GxSaveContext c = scene.Context(&sc.Qor(), &sc.Worker());
+  int screens = 0, movies = 0;
+  c.m_ResetScreen = [&] { ++screens; };
+  c.m_StopMovies = [&] { ++movies; };
+  ResetAdventureState(d, true, c);
+  EXPECT_EQ(screens, 1);
+  EXPECT_EQ(movies, 1);
+  EXPECT_TRUE(d.m_GameDataTitle.empty());
+  EXPECT_TRUE(d.m_MessageLog.empty());
+  EXPECT_FALSE(d.m_ReplayFlag);
+  EXPECT_TRUE(d.m_HideWindowByCommandFlag);
+  EXPECT_EQ(d.m_SelectMenuItemList.size(), 11u);
+  EXPECT_FALSE(sc.Worker().IsRunning());
+  EXPECT_EQ(scene.Layer(u"$GLOBALFADE:SeqAvgMain")->GetAlpha(), 255);
 }
