@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "base/file_io.h"
+
 namespace {
 
 // The pack scramble table.
@@ -166,7 +168,7 @@ bool GxParsePackDirectory(const GxPackHeader& h, std::vector<uint8_t>& dir, uint
 }
 
 bool GxPackFileHeaderCache::Load(const std::string& nativePath, std::string& error) {
-  FILE* f = std::fopen(nativePath.c_str(), "rb");
+  FILE* f = GxOpenRegularFile(nativePath, "rb");  // never blocks on a FIFO
   if (!f) {
     error = "cannot open";
     return false;

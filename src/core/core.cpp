@@ -5,10 +5,12 @@
 
 #include "avg/avg_core.h"
 #include "avg/user_data.h"
+#include "avg/save_file.h"
 #include "avg/user_data_perman.h"
 #include "base/context.h"
 #include "content/db_table.h"
 #include "content/file.h"
+#include "thread/player_files.h"
 #include "base/log.h"
 #include "core/text_settings.h"
 #include "debug/debug_tools.h"
@@ -100,8 +102,9 @@ bool GxCore::Initialize(void* instance) {
   // 6. shared-asset manager
   m_pSharedAsset = std::make_unique<GxSharedAssetManage>();
 
-  // 7. save folder
-  ChooseSaveFolder(cwd);
+  // 7. save folder; a folder named on the command line that cannot be made
+  // ends the start (the fallback to the game folder is for the default)
+  if (!ChooseSaveFolder(cwd) && !m_Options.saveDirOverride.empty()) return false;
 
   // 8. logs
   ResetErrorCount();
@@ -130,6 +133,18 @@ bool GxCore::Initialize(void* instance) {
   // 11. user data and permanent data (their files are the save system's)
   m_pUserData = std::make_unique<GxUserData>(m_pSystemConfig->GetChoiceCount(), m_pSystemConfig->GetBacklogCapacity());
   m_pUserDataPerman = std::make_unique<GxUserDataPerman>();
+  // what the saved games reach: the scene by name, and the extensions
+  {
+    GxSaveContext& save = GxGetSaveContext();
+    save.m_pTaskManage = m_pTaskManage.get();
+    save.m_ChoiceCount = m_pSystemConfig->GetChoiceCount();
+    save.m_WriteExtensions = [this](GxContentWriterBase& w) { return RemainderWriteGameData(&w, &GxGetSaveContext()); };
+    save.m_ReadExtensions = [this](GxContentReaderBase& r) { return RemainderReadGameData(&r, &GxGetSaveContext()); };
+    save.m_WritePermanentExtensions = [this](GxContentWriterBase& w) { return RemainderWritePermanent(&w); };
+    save.m_ReadPermanentExtensions = [this](GxContentReaderBase& r) { return RemainderReadPermanent(&r); };
+  }
+  // temporary files of a write that a crash interrupted
+  GxRemoveStaleTemporaries(m_SaveFolder);
 
   // 12. main window
   if (!CreateMainWindow()) RequestQuit();
@@ -158,7 +173,7 @@ bool GxCore::ChooseSaveFolder(const GxString& cwd) {
   if (!m_Options.saveDirOverride.empty()) {
     GxString folder = GxSlashes(m_Options.saveDirOverride);
     if (!GxFolderExists(folder) && !GxCreateFolder(folder)) {
-      ShowMessage(m_Title, u"セーブフォルダの作成に失敗しました。");
+      ShowMessage(m_Title, u"セーブフォルダの作成に失敗しました。\n[%s]", folder);
       m_SaveFolder.clear();
       return false;
     }
@@ -260,7 +275,8 @@ void GxCore::GameInitialize() {
   RemainderOnSystemReady();
   RemainderBindBuiltins(GxScript().m_pFunctionBinder);
 
-  // k. the player's settings (the permanent data joins with the save system)
+  // k. the permanent data, then the player's settings
+  m_pUserDataPerman->LoadPermanent(m_SaveFolder + u"permanent.dat");
   m_pUserConfig->Load(this);
   m_pUserConfig->ApplyKeyBindings();
   RefreshTextSettings();
@@ -537,13 +553,16 @@ void GxCore::Exit() {
   if (m_pSharedAsset) m_pSharedAsset->ReleaseAll();
   // 3. both work slots
   if (m_pTaskManage) m_pTaskManage->EndAllSequences();
-  // 4. the player's settings (and the permanent data, with the save system)
+  // 4. the player's settings and the permanent data, on disk before going on
   if (m_pUserConfig) m_pUserConfig->Save(this);
+  if (m_pUserDataPerman) m_pUserDataPerman->SavePermanent(m_SaveFolder + u"permanent.dat", true);
+  GxPlayerFileWriter::Instance().Flush();
   // 5. UI manager; black back buffer
   m_pUIManage.reset();
   m_pDevices->ClearBackBuffer();
   // 6. task manager and the task tree
   if (m_pDebugTools) m_pDebugTools->SetTaskManage(nullptr);
+  GxGetSaveContext().m_pTaskManage = nullptr;
   m_pTaskManage.reset();
   // 7. the game
   GameTerminate();
@@ -607,6 +626,11 @@ bool GxCore::RemainderWriteUserConfig(GxContentWriterBase* w) { TESS_ALL_REMAIND
 bool GxCore::RemainderReadUserConfig(GxContentReaderBase* r) { TESS_ALL_REMAINDERS(ReadUserConfig(r)) }
 #undef TESS_ALL_REMAINDERS
 
+void GxCore::SetSavedSequenceName(const GxString& name) {
+  if (m_pUserData) m_pUserData->m_RestoreSequence = name;
+  else m_SavedSequenceName = name;
+}
+
 int GxCore::RemainderOnAfterLoadGame() {
   for (GxCoreRemainder* m : m_Remainders) {
     if (!m) continue;
@@ -615,6 +639,7 @@ int GxCore::RemainderOnAfterLoadGame() {
   }
   // back to the sequence the game was saved in, with switch parameters 0
   // and 2; an empty or unknown name is logged and nothing switches
-  if (m_pTaskManage) m_pTaskManage->ChangeSequenceByName(m_SavedSequenceName, 0, 2);
+  const GxString& name = m_pUserData ? m_pUserData->m_RestoreSequence : m_SavedSequenceName;
+  if (m_pTaskManage) m_pTaskManage->ChangeSequenceByName(name, 0, 2);
   return 0;
 }

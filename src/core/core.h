@@ -71,14 +71,14 @@ class GxCore : public GxCoreServices {
 
   GxTaskManage* GetTaskManage() const override { return m_pTaskManage.get(); }
   GxUIManage* GetUIManage() const override { return m_pUIManage.get(); }
+  // Fills the text widgets' settings again from the configuration (after
+  // the player changed the text speed, fonts or colours).
+  void RefreshTextSettings();
   GxSystemConfig* GetSystemConfig() const override { return m_pSystemConfig.get(); }
   GxUserConfig* GetUserConfig() const override { return m_pUserConfig.get(); }
   GxDBTables* GetTables() const override { return m_pTables.get(); }
   GxUserData* GetUserData() const override { return m_pUserData.get(); }
   GxUserDataPerman* GetUserDataPerman() const override { return m_pUserDataPerman.get(); }
-  // Fills the text widgets' settings again from the configuration (after
-  // the player changed the text speed, fonts or colours).
-  void RefreshTextSettings();
   GxSharedAssetManage* GetSharedAssetManage() const { return m_pSharedAsset.get(); }
   // The debug console, overlay and keys (made at game initialization).
   GxDebugTools* GetDebugTools() const { return m_pDebugTools.get(); }
@@ -103,10 +103,10 @@ class GxCore : public GxCoreServices {
   void RemainderOnNewGame();
   void RemainderOnBeforeLoadGame();
   int RemainderOnAfterLoadGame();  // first non-zero code, else 0 and the saved sequence is restored
-  // The name of the sequence a saved game was written in (the save system
-  // sets it from the user data it read); RemainderOnAfterLoadGame switches
-  // work slot 0 to it.
-  void SetSavedSequenceName(const GxString& name) { m_SavedSequenceName = name; }
+  // The name of the sequence a saved game was written in: the user data's
+  // m_RestoreSequence (a load reads it there); RemainderOnAfterLoadGame
+  // switches work slot 0 to it. Without user data the core keeps it.
+  void SetSavedSequenceName(const GxString& name);
   void RemainderOnConfigToScreen(GxConfigScreen* screen);
   void RemainderOnConfigFromScreen(GxConfigScreen* screen);
   void RemainderOnConfigDefault();

@@ -133,3 +133,11 @@ void GxKeepDriversLoadedForLeakChecks() {
     dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
 #endif
 }
+
+bool GxHasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return true;
+  }
+  return false;
+}

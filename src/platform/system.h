@@ -35,6 +35,10 @@ std::string GxNativePath(const GxString& path);  // UTF-8 for the C library
 // scripts/lsan.supp matches them. Does nothing in other builds.
 void GxKeepDriversLoadedForLeakChecks();
 
+// True when a display can be reached: DISPLAY or WAYLAND_DISPLAY is set, or
+// a video driver was chosen on purpose (SDL_VIDEODRIVER, e.g. kmsdrm).
+bool GxHasDisplay();
+
 // One running instance per key: an abstract Unix socket named after the key.
 class GxSingleInstance {
  public:

@@ -24,9 +24,10 @@ const char kUsage[] =
     "  convert --to text|binary|compressed IN OUT convert IN into the given form\n"
     "  check FILE...                              read every value, report problems\n"
     "\n"
-    "Known kinds (user configuration \"CD\", motion projects \"NCPROJ\", image\n"
-    "sets \"GIMGSET\") are read and written through the\n"
-    "engine's own loaders, so their value names survive the binary forms;\n"
+    "Known kinds (user configuration \"CD\", saved games \"GD\" (the header\n"
+    "the slot screens show), permanent data \"PD\" (the flags), motion projects\n"
+    "\"NCPROJ\", image sets \"GIMGSET\") are read and written through the\n"
+    "engine's own layouts, so their value names survive the binary forms;\n"
     "other files are converted value by value (names are empty after a\n"
     "binary form). Diagnostics are file:line:col: error: message.\n"
     "Exit status 0 on success, 1 on any error.\n";
@@ -145,7 +146,63 @@ bool TranscodeImageSet(GxContentReaderBase& r, GxContentWriterBase& w) {
   return GxNcWriteImageSetBody(w, set) && read;
 }
 
+// Saved games ("GD"): the header the slot screens show, by name; the
+// variables, the worker, the scene and the resume record follow value by
+// value (their shapes depend on the scenario and the scene).
+bool TranscodeGameData(GxContentReaderBase& r, GxContentWriterBase& w) {
+  if (!StartsLike(r, VALTYPE_GxStringUTF8, VALTYPE_GxStringSJIS, "m_SaveTime")) return true;
+  bool ok = true;
+  for (const char* name : {"m_SaveTime", "m_GameDataTitle", "m_RestoreSequence", "m_RestoreSubParam"})
+    ok = ok && w.Write(name, r.ReadWString(name));
+  GxBit32 option{};
+  ok = ok && r.Read("m_GameDataOption", option) && w.Write("m_GameDataOption", option);
+  return ok && r.GetErrorCount() == 0;
+}
+
+// permanent.dat ("PD"): the five flag fields by name (counts, keys, words);
+// the PERMAN variables follow value by value.
+bool TranscodePermanent(GxContentReaderBase& r, GxContentWriterBase& w) {
+  if (!StartsLike(r, VALTYPE_GxU32, VALTYPE_GxU32, "m_ReadedMessageFlags")) return true;
+  auto good = [&] { return r.GetErrorCount() == 0; };
+  auto wordMap = [&](const char* name) {
+    const GxU32 n = r.GetU32(name);
+    bool ok = good() && w.Write(name, n);
+    for (GxU32 i = 0; ok && i < n; ++i) {
+      const GxString key = r.ReadWString("Key");
+      const GxU32 words = r.GetU32("Flags");
+      ok = good() && w.Write("Key", key) && w.Write("Flags", words);
+      for (GxU32 k = 0; ok && k < words; ++k) {
+        const GxU32 v = r.GetU32("Value");
+        ok = good() && w.Write("Value", v);
+      }
+    }
+    return ok;
+  };
+  bool ok = wordMap("m_ReadedMessageFlags") && wordMap("m_SelectedMenuFlags");
+  if (ok) {
+    const GxU32 n = r.GetU32("m_PassedReplayLabels");
+    ok = good() && w.Write("m_PassedReplayLabels", n);
+    for (GxU32 i = 0; ok && i < n; ++i) {
+      const GxString label = r.ReadWString("Value");
+      ok = good() && w.Write("Value", label);
+    }
+  }
+  if (ok) {
+    const GxU32 n = r.GetU32("m_ShowedCGFlags");
+    ok = good() && w.Write("m_ShowedCGFlags", n);
+    for (GxU32 i = 0; ok && i < n; ++i) {
+      const GxString name = r.ReadWString("Key");
+      const GxS32 v = r.GetS32("Value");
+      ok = good() && w.Write("Key", name) && w.Write("Value", v);
+    }
+  }
+  GxBit32 option{};
+  return ok && r.Read("m_ExtraOption", option) && w.Write("m_ExtraOption", option);
+}
+
 const Kind kKinds[] = {
+    {"GD", TranscodeGameData},         // saved games (gamedata%03d.gd)
+    {"PD", TranscodePermanent},        // permanent.dat
     {"CD", TranscodeUserConfig},       // userconf.dat
     {"NCPROJ", TranscodeProject},      // motion projects (.gnc)
     {"GIMGSET", TranscodeImageSet},    // image sets (.gis)
