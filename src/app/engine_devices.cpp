@@ -3,6 +3,8 @@
 #include "audio/audio_system.h"
 #include "core/config.h"
 #include "base/log.h"
+#include "graphics/font_table.h"
+#include "graphics/global_targets.h"
 #include "graphics/graphics.h"
 #include "graphics/shader.h"
 #include "input/input.h"
@@ -77,6 +79,31 @@ bool GxEngineDevices::ChangeScreenMode(int mode) {
 }
 
 bool GxEngineDevices::IsWindowedMode() const { return !GxGraphics::IsInitialized() || GxGraphics::IsWindowed(); }
+
+void GxEngineDevices::CreateGlobalRenderTargets(int width, int height) {
+  if (GxGraphics::IsInitialized())
+    GxGlobalTargets::Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+}
+
+void GxEngineDevices::ReleaseGlobalRenderTargets() { GxGlobalTargets::Release(); }
+
+void GxEngineDevices::CreateFonts(const GxFontSetup& setup) {
+  if (!GxGraphics::IsInitialized()) return;
+  GxFontTable::CreateFontData(0, u"FONT16SYS", u"fonts/FONT16SYS.png", 32, 126, 8, 16, 16);
+  GxFontTable::CreateFontData(1, u"FONT8NUM", u"fonts/FONT8NUM.png", 32, 57, 8, 16, 7);
+  GxFontTable::CreateFontData(2, u"FONT22NUM", u"fonts/FONT22NUM.png", 48, 57, 22, 32, 5);
+  for (int i = 0; i < GxFontTable::kFontMaps; ++i) GxFontTable::CreateFontMap(i, setup.sizes[static_cast<size_t>(i)]);
+  if (!setup.messageFont.empty())
+    GxFontTable::CreateMessageFont(u"fonts/" + setup.messageFont + u".fmp", u"fonts/" + setup.messageFont + u".png");
+}
+
+void GxEngineDevices::ReleaseFonts() { GxFontTable::Release(); }
+
+bool GxEngineDevices::NeedsRedraw() { return GxGraphics::IsInitialized() && GxGraphics::NeedsRedraw(); }
+
+void GxEngineDevices::PresentUnchanged() {
+  if (GxGraphics::IsInitialized()) GxGraphics::PresentUnchanged();
+}
 
 void GxEngineDevices::BeginDraw() {
   if (!GxGraphics::IsInitialized()) return;

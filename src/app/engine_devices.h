@@ -37,8 +37,14 @@ class GxEngineDevices : public GxCoreDevices {
   void CreateDefaultShader() override;
   bool ChangeScreenMode(int mode) override;
   bool IsWindowedMode() const override;
+  void CreateGlobalRenderTargets(int width, int height) override;
+  void ReleaseGlobalRenderTargets() override;
+  void CreateFonts(const GxFontSetup& setup) override;
+  void ReleaseFonts() override;
   void BeginDraw() override;
   void Present() override;
+  bool NeedsRedraw() override;
+  void PresentUnchanged() override;
   void ClearBackBuffer() override;
   void ClientResized(int width, int height) override;
   bool MapToLogical(int cx, int cy, float& lx, float& ly) override;

@@ -101,7 +101,8 @@ class GxGameSound {
   // buffer one) or attenuations (the ring-buffer one).
   void SetEngine(GxSoundEngineBase* engine, bool linearVolumes);
   GxSoundEngineBase* GetEngine() const { return m_pEngine; }
-  void SetVolumeSource(const GxSoundVolumeSource* source) { m_pVolumes = source; }
+  // null goes back to the default volumes
+  void SetVolumeSource(const GxSoundVolumeSource* source) { m_pVolumes = source ? source : &m_DefaultVolumes; }
 
   // Play counts: 0 plays forever, n plays n times.
   bool PlayBGM(const GxString& name, int playCount, uint32_t startMs, uint32_t fadeInMs, uint32_t loopMs,

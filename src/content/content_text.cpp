@@ -112,11 +112,11 @@ bool GxContentTextReader::NextLine() {
 }
 
 void GxContentTextReader::FailType(const char* typeName) {
-  Fail(GxFormat(u"GxContentTextReader/ValueType Isn't VALTYPE_%s Line=%d\n", typeName, m_Line));
+  if (!FailQuietly()) Fail(GxFormat(u"GxContentTextReader/ValueType Isn't VALTYPE_%s Line=%d\n", typeName, m_Line));
 }
 
 void GxContentTextReader::FailFields() {
-  Fail(GxFormat(u"GxContentTextReader/Value Fields Missing Line=%d\n", m_Line));
+  if (!FailQuietly()) Fail(GxFormat(u"GxContentTextReader/Value Fields Missing Line=%d\n", m_Line));
 }
 
 static int FieldHex(const char* p) {

@@ -82,6 +82,7 @@ GxString GxPackKey(GxStringView path) {
 }
 
 void GxParsePackHeader(const uint8_t* raw, GxPackHeader& h) {
+  h.toolMarked = std::memcmp(raw, kPackToolMarker, sizeof kPackToolMarker) == 0;
   h.encoding = LE32(raw + 12);
   h.scrambled = LE32(raw + 20);
   h.count = LE32(raw + 24);
@@ -309,8 +310,7 @@ bool GxWritePack(const std::string& outPath, const std::vector<GxPackInput>& inp
   }
   if (ok) {
     std::vector<uint8_t> head(kPackHeaderSize, 0);
-    std::memcpy(head.data(), "TESSPACK", 8);
-    Put32(head, 8, 1);
+    std::memcpy(head.data(), kPackToolMarker, sizeof kPackToolMarker);
     Put32(head, 12, opt.sjisNames ? 0 : 1);
     Put32(head, 20, opt.scramble ? 1 : 0);
     Put32(head, 24, static_cast<uint32_t>(inputs.size()));

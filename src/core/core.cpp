@@ -9,6 +9,8 @@
 #include "base/log.h"
 #include "platform/clock.h"
 #include "script/script_context.h"
+#include "task/seq_base.h"
+#include "task/seq_system.h"
 #include "task/shared_asset.h"
 #include "task/task_manage.h"
 
@@ -113,7 +115,8 @@ bool GxCore::Initialize(void* instance) {
 
   // 10. task manager and UI manager
   m_pTaskManage = std::make_unique<GxTaskManage>(this);
-  m_RenderBank = 0;
+  m_pTaskManage->SetSharedAssetManage(m_pSharedAsset.get());
+  ApplyTaskSettings();
 
   // 11. user data and permanent data join with the save system.
 
@@ -206,7 +209,10 @@ void GxCore::GameInitialize() {
 
   // e. fonts
   m_pDevices->ReleaseFonts();
-  m_pDevices->CreateFonts();
+  GxFontSetup fonts;
+  for (int i = 0; i < GxSystemConfig::kFontCount; ++i) fonts.sizes[static_cast<size_t>(i)] = m_pSystemConfig->GetFontSize(i);
+  fonts.messageFont = m_pSystemConfig->GetMeswinTextBuiltinFontName();
+  m_pDevices->CreateFonts(fonts);
 
   // b, f. the script engine (program, main worker, default built-ins,
   // function binder), then the code file, compiled first when AutoCompile
@@ -217,11 +223,16 @@ void GxCore::GameInitialize() {
   // g. the table files; then the key bindings and the system-voice switches
   m_pTables = std::make_unique<GxDBTables>();
   m_pTables->LoadAll();
+  m_pTaskManage->SetTables(m_pTables.get());
   m_pUserConfig->BuildKeyBindings(m_pTables->keyMap);
   m_pUserConfig->ResetSystemVoiceSwitches(m_pTables->voiceVolume);
 
-  // h. background job workers
+  // h. background job workers; shared scopes 0 to 2, scope 2 for the system screens
   m_pSharedAsset->StartWorkers(2);
+  for (int i = 0; i < 3; ++i) m_pSharedAsset->CreateScope(i);
+  for (const char16_t* name : {u"SeqBoot", u"SeqTitle", u"SeqOpening", u"SeqConfig", u"SeqSave", u"SeqLoad",
+                               u"SeqCGMode", u"SeqCGModeView", u"SeqRPMode", u"SeqBGMMode", u"SeqDebug"})
+    m_pSharedAsset->RegisterSequenceName(2, name);
 
   // i. extension modules
   RemainderInitialize();
@@ -245,9 +256,26 @@ void GxCore::GameInitialize() {
   // m. full screen
   if (m_pUserConfig->m_ScreenMode == 1 && !m_pDevices->ChangeScreenMode(2)) m_pUserConfig->m_ScreenMode = 0;
 
-  // n, o. the task tree and its sequences; work slot 0 goes to "SeqBoot"
-  RemainderCreateSequences(nullptr);
-  LogError(u"遷移先のシーケンスが見つかりません(%s)\n", u"SeqBoot");
+  // n. the task tree: the root, the system sequence (found again by its
+  // name), then the screens and the modules' sequences
+  GxTaskManage* tm = m_pTaskManage.get();
+  auto* root = new GxTaskFolder(tm, nullptr);
+  new SeqSystem(tm, root);
+  auto* system = dynamic_cast<SeqSystem*>(tm->FindTask(u"SeqSystem"));
+  tm->SetSystemSequence(system);
+  if (system) {
+    // the quit dialog's "yes" posts a new close request, which the open dialog lets through
+    system->SetCloseRequester([this] {
+      GxWindowEvent e;
+      e.type = GxWindowEventType::Close;
+      m_pWindows->PostEvent(e);
+    });
+  }
+  // (the screens SeqBoot ... SeqDebug join here with the screens subsystem)
+  RemainderCreateSequences(root);
+  // o. work slot 0 goes to "SeqBoot"
+  if (GxTaskBase* boot = m_pTaskManage->FindTask(u"SeqBoot")) m_pTaskManage->ChangeSequence(boot, 0, 0, 0);
+  else LogError(u"遷移先のシーケンスが見つかりません(%s)\n", u"SeqBoot");
 
   // p. random generators
   uint32_t seed = m_Options.hasSeed ? m_Options.seed
@@ -257,6 +285,18 @@ void GxCore::GameInitialize() {
 
   // q. from now on small files stay in memory
   EnableFileCache(true);
+}
+
+void GxCore::ApplyTaskSettings() {
+  GxTaskSettings& t = m_pTaskManage->Settings();
+  t.m_ScreenWidth = kLogicalWidth;
+  t.m_ScreenHeight = kLogicalHeight;
+  t.m_ScreenClearColor = m_pSystemConfig->GetScreenClearColor();
+  t.m_TransitionTime = m_pSystemConfig->GetDefaultDuration(2);
+  t.m_ErrorPicture = m_pSystemConfig->GetFileCGError();
+  for (size_t i = 0; i < t.m_SystemSounds.size(); ++i) t.m_SystemSounds[i] = m_pSystemConfig->GetSystemSound(static_cast<int>(i));
+  t.m_DebugConsole = m_pSystemConfig->IsDebugConsole();
+  t.m_SkipSlightError = m_pSystemConfig->IsSkipSlightError();
 }
 
 void GxCore::RequestQuit() {
@@ -307,7 +347,9 @@ void GxCore::HandleWindowEvent(const GxWindowEvent& e) {
       break;
     }
     case GxWindowEventType::Paint:
-      break;  // nothing is drawn outside the frame
+      // nothing is drawn outside the frame; the next one is drawn whole
+      if (tm) tm->RequestRedraw();
+      break;
     case GxWindowEventType::Close:
       if (!tm || tm->OnClose() == 0) RequestQuit();
       break;
@@ -322,6 +364,7 @@ void GxCore::HandleWindowEvent(const GxWindowEvent& e) {
         m_ClientWidth = e.clientWidth;
         m_ClientHeight = e.clientHeight;
         m_pDevices->ClientResized(e.clientWidth, e.clientHeight);
+        if (tm) tm->RequestRedraw();
       }
       break;
     case GxWindowEventType::KeyDown:
@@ -373,7 +416,7 @@ void GxCore::HandleWindowEvent(const GxWindowEvent& e) {
 void GxCore::RunPass() {
   if (m_PassHook) m_PassHook(*this, m_FramesRun, m_PassHookUser);
   // 1. sequence switches
-  m_pTaskManage->ApplyPendingSwitches();
+  m_pTaskManage->ApplySequenceChanges();
   m_pTaskManage->ReleaseEndedSlots();
   // 2. the message pump; nothing is fetched after the quit message
   GxWindowEvent e;
@@ -405,24 +448,30 @@ void GxCore::RunFrame() {
   const int steps = m_FrameTimer.GetSteps();
   for (int i = 0; i < steps; ++i) {
     const int64_t d = i == 0 ? delta : 0;
-    // render lists of the bank are refilled by the update below
-    m_pTaskManage->Maintenance();
-    m_pTaskManage->ClearStepFlags();
-    m_pSharedAsset->Service();
+    // the render lists of the bank are refilled by the post-update pass
+    m_pTaskManage->ClearRenderLists(m_pTaskManage->GetRenderBank());
+    m_pTaskManage->MaintenancePass();
+    m_pTaskManage->ClearStopStepping();
+    m_pSharedAsset->ServiceScopes();
     m_pDevices->PollInput();
     m_pDevices->DispatchKeyActions(*m_pTaskManage, i, d);
-    m_pTaskManage->UpdateTasks(d, i);
-    m_pTaskManage->PostUpdate(d, i);
+    m_pTaskManage->UpdateTasks(i, d);
+    m_pTaskManage->PostUpdateTasks(i, d);
     if (m_pTaskManage->IsSwitchPendingOrEndRequested() || m_pTaskManage->IsStopStepping()) break;
   }
-  m_pDevices->BeginDraw();
-  for (int list = 0; list < 10; ++list) m_pDevices->DrawRenderList(list);
-  m_pDevices->Present();
+  // a frame in which nothing on screen changed is neither drawn nor presented
+  if (m_pTaskManage->NeedsDraw() || m_pDevices->NeedsRedraw()) {
+    m_pDevices->BeginDraw();
+    m_pTaskManage->DrawRenderLists();
+    m_pDevices->Present();
+  } else {
+    m_pDevices->PresentUnchanged();
+  }
 }
 
 void GxCore::GameTerminate() {
   RemainderOnBeforeTerminate();
-  if (m_pSharedAsset) m_pSharedAsset->Shutdown();
+  if (m_pSharedAsset) m_pSharedAsset->ReleaseAll();
   m_pDevices->ReleaseFonts();
   GxScriptEngineRelease();
   m_pDevices->ReleaseGlobalRenderTargets();
@@ -434,7 +483,7 @@ void GxCore::Exit() {
   // 1.
   m_Running = false;
   // 2. shared assets
-  if (m_pSharedAsset) m_pSharedAsset->Shutdown();
+  if (m_pSharedAsset) m_pSharedAsset->ReleaseAll();
   // 3. both work slots
   if (m_pTaskManage) m_pTaskManage->EndAllSequences();
   // 4. the player's settings (and the permanent data, with the save system)
@@ -449,6 +498,7 @@ void GxCore::Exit() {
   m_pDevices->SetUserConfig(nullptr);
   m_pSystemConfig.reset();
   m_pUserConfig.reset();
+  if (m_pTaskManage) m_pTaskManage->SetTables(nullptr);
   m_pTables.reset();
   // 9. motion projects and image sets join with their subsystem.
   // 10. shared-asset manager
@@ -502,8 +552,8 @@ int GxCore::RemainderOnAfterLoadGame() {
     int code = m->OnAfterLoadGame();
     if (code != 0) return code;
   }
-  // the sequence to restore comes from the user data, which arrives with
-  // the save system; with no name there is nothing to switch to
-  LogError(u"名前のないタスクは遷移先のシーケンスに指定できません\n");
+  // back to the sequence the game was saved in, with switch parameters 0
+  // and 2; an empty or unknown name is logged and nothing switches
+  if (m_pTaskManage) m_pTaskManage->ChangeSequenceByName(m_SavedSequenceName, 0, 2);
   return 0;
 }

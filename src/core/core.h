@@ -82,7 +82,6 @@ class GxCore {
   bool IsWindowCreated() const { return m_WindowCreated; }
   int GetPassCounter() const { return m_PassCounter; }
   int64_t GetFrameCounter() const { return m_FramesRun; }
-  int GetRenderBank() const { return m_RenderBank; }
 
   // Broadcasts to the extension modules, slots 0, 1, 2 in order; results
   // are combined with AND and a failing module does not stop the others.
@@ -95,6 +94,10 @@ class GxCore {
   void RemainderOnNewGame();
   void RemainderOnBeforeLoadGame();
   int RemainderOnAfterLoadGame();  // first non-zero code, else 0 and the saved sequence is restored
+  // The name of the sequence a saved game was written in (the save system
+  // sets it from the user data it read); RemainderOnAfterLoadGame switches
+  // work slot 0 to it.
+  void SetSavedSequenceName(const GxString& name) { m_SavedSequenceName = name; }
   void RemainderOnConfigToScreen(GxConfigScreen* screen);
   void RemainderOnConfigFromScreen(GxConfigScreen* screen);
   void RemainderOnConfigDefault();
@@ -120,6 +123,7 @@ class GxCore {
   bool ChooseSaveFolder(const GxString& cwd);
   void GameInitialize();
   void GameTerminate();
+  void ApplyTaskSettings();
   bool CreateMainWindow();
   void RunFrame();
 
@@ -134,8 +138,8 @@ class GxCore {
   bool m_Running = false;
   bool m_Quit = false;
   GxFrameTimer m_FrameTimer;
+  // (the two banks of render lists live in the task manager)
   std::unique_ptr<GxTaskManage> m_pTaskManage;
-  int m_RenderBank = 0;
   std::unique_ptr<GxSystemConfig> m_pSystemConfig;
   std::unique_ptr<GxUserConfig> m_pUserConfig;
   std::unique_ptr<GxDBTables> m_pTables;
@@ -143,6 +147,7 @@ class GxCore {
   std::array<GxCoreRemainder*, 3> m_Remainders{};
   GxString m_Title = u"Tessaloom";
   GxString m_SaveFolder;
+  GxString m_SavedSequenceName;
   int m_PassCounter = 0;
   int64_t m_FramesRun = 0;
   int m_ClientWidth = kLogicalWidth;

@@ -4,11 +4,21 @@
 // devices derive from it and override what they provide.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "base/gxstring.h"
 
 class GxWindowSystem;
 class GxTaskKeyActionListenerBase;
 class GxUserConfig;
+
+// The start-up font table: the sizes of the six glyph maps and the name of
+// the message window's built-in bitmap font (empty: none).
+struct GxFontSetup {
+  std::array<int32_t, 6> sizes{11, 15, 23, 24, 22, 38};
+  GxString messageFont;
+};
 
 class GxCoreDevices {
  public:
@@ -25,7 +35,8 @@ class GxCoreDevices {
   // game initialization
   virtual void CreateGlobalRenderTargets(int width, int height) {}
   virtual void ReleaseGlobalRenderTargets() {}
-  virtual void CreateFonts() {}
+  // The three bitmap fonts of "fonts/", the six glyph maps, the message font.
+  virtual void CreateFonts(const GxFontSetup& setup) {}
   virtual void ReleaseFonts() {}
   virtual void SelectSoundEngine(bool xaudio2) {}
   // The player's settings the devices read live (volumes); null before they
@@ -44,8 +55,13 @@ class GxCoreDevices {
   // The key-action state and the active device slots of this update step.
   virtual void DispatchKeyActions(GxTaskKeyActionListenerBase& target, int step, int64_t delta) {}
   virtual void BeginDraw() {}  // before render list 0 of a frame
-  virtual void DrawRenderList(int list) {}
   virtual void Present() {}
+  // Drawing only what changed: true when the next frame must be drawn and
+  // presented whatever the scene did (the device lost or reset).
+  virtual bool NeedsRedraw() { return false; }
+  // A frame in which nothing changed: no draw, no present; what is on
+  // screen stays (a requested screenshot is taken of it).
+  virtual void PresentUnchanged() {}
   virtual void ClearBackBuffer() {}
 
   // window events

@@ -75,6 +75,9 @@ struct Device {
   uint32_t backWidth = 0, backHeight = 0;
   GxLetterbox letterbox;
   GxString pendingScreenshot;
+  // false after a reset until a frame is presented again: the back buffer
+  // (and render targets) came back empty, so the frame must be drawn again
+  bool presentedSinceReset = true;
 
   // state cache
   StateSlot rs[GXRS_COUNT];
@@ -87,6 +90,12 @@ struct Device {
   GLuint drawFbo = 0, readFbo = 0, resolveFbo = 0, vao = 0, vbo = 0, ibo = 0, program = 0, sampler = 0;
   GLint uInvSize = -1, uTex = -1, uHasTex = -1, uColorOp = -1, uAlphaOp = -1, uColorArg = -1,
         uAlphaArg = -1, uAlphaTest = -1, uAlphaRef = -1, uAlphaFunc = -1, uSpecular = -1;
+  // the transition mask (unit 1)
+  GLuint maskSampler = 0, maskTexture = 0;
+  GLint uMask = -1, uMaskMode = -1, uMaskProgress = -1, uMaskRect = -1;
+  int maskMode = 0;
+  float maskProgress = 0;
+  float maskRect[4] = {};
   GLuint boundColor = 0, boundDepth = 0;
   bool boundColorIsRb = false;
   uint32_t targetWidth = 0, targetHeight = 0;
@@ -146,6 +155,10 @@ uniform int uAlphaTest;
 uniform int uAlphaFunc;
 uniform float uAlphaRef;
 uniform int uSpecular;
+uniform sampler2D uMask;
+uniform int uMaskMode;       // 0 none, 1 the leaving picture, 2 the arriving one
+uniform float uMaskProgress;
+uniform vec4 uMaskRect;      // left and top in device pixels, mask u and v per pixel
 out vec4 oColor;
 vec4 Arg(int a, vec4 t) { return a == 2 ? t : vDiffuse; }
 vec4 Op(int op, vec4 a1, vec4 a2) {
@@ -160,6 +173,12 @@ void main() {
   vec3 c = Op(uColorOp, Arg(uColorArg.x, t), Arg(uColorArg.y, t)).rgb;
   float a = Op(uAlphaOp, Arg(uAlphaArg.x, t), Arg(uAlphaArg.y, t)).a;
   if (uSpecular != 0) c = min(c + vSpecular.rgb, vec3(1.0));
+  if (uMaskMode != 0) {
+    // device pixel centres lie on integers, fragment centres on halves
+    vec2 m = (gl_FragCoord.xy - vec2(0.5) - uMaskRect.xy) * uMaskRect.zw;
+    float keep = clamp(texture(uMask, m).r * 255.0 - 510.0 * uMaskProgress + 255.0, 0.0, 255.0) / 255.0;
+    a *= uMaskMode == 1 ? keep : 1.0 - keep;
+  }
   if (uAlphaTest != 0) {
     float v = floor(a * 255.0 + 0.5);
     bool pass = true;
@@ -316,6 +335,15 @@ void FlushBatch() {
   gGL.BindTexture(GL_TEXTURE_2D, d.batchTexture);
   gGL.BindSampler(0, d.sampler);
   gGL.Uniform1i(d.uHasTex, d.batchTexture ? 1 : 0);
+  gGL.Uniform1i(d.uMaskMode, d.maskMode);
+  if (d.maskMode != 0) {
+    gGL.ActiveTexture(GL_TEXTURE1);
+    gGL.BindTexture(GL_TEXTURE_2D, d.maskTexture);
+    gGL.BindSampler(1, d.maskSampler);
+    gGL.Uniform1f(d.uMaskProgress, d.maskProgress);
+    gGL.Uniform4fv(d.uMaskRect, 1, d.maskRect);
+    gGL.ActiveTexture(GL_TEXTURE0);
+  }
   const size_t fans = d.verts.size() / 4;
   gGL.BindBuffer(GL_ARRAY_BUFFER, d.vbo);
   gGL.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.verts.size() * sizeof(GxVertex2D)), d.verts.data(),
@@ -339,6 +367,11 @@ bool CreateGLObjects(std::string& err) {
   gGL.GenBuffers(1, &d.vbo);
   gGL.GenBuffers(1, &d.ibo);
   gGL.GenSamplers(1, &d.sampler);
+  gGL.GenSamplers(1, &d.maskSampler);
+  gGL.SamplerParameteri(d.maskSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gGL.SamplerParameteri(d.maskSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gGL.SamplerParameteri(d.maskSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gGL.SamplerParameteri(d.maskSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gGL.BindVertexArray(d.vao);
   gGL.BindBuffer(GL_ARRAY_BUFFER, d.vbo);
   gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.ibo);
@@ -385,7 +418,12 @@ bool CreateGLObjects(std::string& err) {
   d.uAlphaFunc = gGL.GetUniformLocation(d.program, "uAlphaFunc");
   d.uAlphaRef = gGL.GetUniformLocation(d.program, "uAlphaRef");
   d.uSpecular = gGL.GetUniformLocation(d.program, "uSpecular");
+  d.uMask = gGL.GetUniformLocation(d.program, "uMask");
+  d.uMaskMode = gGL.GetUniformLocation(d.program, "uMaskMode");
+  d.uMaskProgress = gGL.GetUniformLocation(d.program, "uMaskProgress");
+  d.uMaskRect = gGL.GetUniformLocation(d.program, "uMaskRect");
   gGL.Uniform1i(d.uTex, 0);
+  gGL.Uniform1i(d.uMask, 1);
   gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
   return true;
@@ -402,7 +440,10 @@ void DeleteGLObjects() {
   if (d.readFbo) gGL.DeleteFramebuffers(1, &d.readFbo);
   if (d.resolveFbo) gGL.DeleteFramebuffers(1, &d.resolveFbo);
   if (d.sampler) gGL.DeleteSamplers(1, &d.sampler);
-  d.program = d.vbo = d.ibo = d.vao = d.drawFbo = d.readFbo = d.resolveFbo = d.sampler = 0;
+  if (d.maskSampler) gGL.DeleteSamplers(1, &d.maskSampler);
+  d.program = d.vbo = d.ibo = d.vao = d.drawFbo = d.readFbo = d.resolveFbo = d.sampler = d.maskSampler = 0;
+  d.maskMode = 0;
+  d.maskTexture = 0;
 }
 
 // ---- adapter ------------------------------------------------------------------------
@@ -1104,15 +1145,18 @@ bool GxGraphics::Present(const GxGfxRect*, const GxGfxRect*, void*) {
   }
   const GLuint frame = FrameTexture(d.currentChain);
   const GxGfxRect dst = GetPresentRect();
+  int ww = 0, wh = 0;
+  SDL_GL_GetDrawableSize(d.window, &ww, &wh);
   gGL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   gGL.Disable(GL_SCISSOR_TEST);
   gGL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  gGL.ClearColor(0, 0, 0, 1);
-  gGL.Clear(GL_COLOR_BUFFER_BIT);
+  // the black bars need a clear; a frame that covers the window does not
+  const bool covers = frame && dst.left <= 0 && dst.top <= 0 && dst.right >= ww && dst.bottom >= wh;
+  if (!covers) {
+    gGL.ClearColor(0, 0, 0, 1);
+    gGL.Clear(GL_COLOR_BUFFER_BIT);
+  }
   if (frame && dst.Width() > 0) {
-    int ww = 0, wh = 0;
-    SDL_GL_GetDrawableSize(d.window, &ww, &wh);
-    gGL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, d.readFbo);
     gGL.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame, 0);
     const bool same = dst.Width() == static_cast<int32_t>(d.backWidth) && dst.Height() == static_cast<int32_t>(d.backHeight);
@@ -1124,13 +1168,17 @@ bool GxGraphics::Present(const GxGfxRect*, const GxGfxRect*, void*) {
   SDL_GL_SwapWindow(d.window);
   gGL.BindFramebuffer(GL_FRAMEBUFFER, d.drawFbo);
   d.viewportDirty = true;
-  // A driver failure shows up as an error state; it is reported, and the
-  // frame loop carries on (ending the process with a success code would
-  // hide the failure).
+  d.presentedSinceReset = true;
+#ifndef NDEBUG
+  // Asking for the error state waits for the driver, so release builds do
+  // not do it every frame: the places that can run out of memory (texture
+  // and target creation) check for themselves. A driver failure is
+  // reported, and the frame loop carries on.
   if (gGL.GetError() == GL_OUT_OF_MEMORY) {
     LogError(u"PresentでD3DERR_DRIVERINTERNALERRORが発生しました\n");
     return false;
   }
+#endif
   return true;
 }
 
@@ -1166,6 +1214,7 @@ bool GxGraphics::Reset(bool force, int newMode, int oldMode, const GxPresentPara
     if (slot == 0) SetDepthStencil(st.empty() ? nullptr : &st.back());
   }
   RestoreStates();
+  d.presentedSinceReset = false;
   if (d.listener) d.listener->OnResetDevice(newMode, oldMode);
   if (d.resetCallback) d.resetCallback(newMode, oldMode);
   return ok;
@@ -1602,7 +1651,48 @@ bool GxGraphics::SaveScreenshot(const GxString& path) {
 }
 
 void GxGraphics::RequestScreenshot(const GxString& path) { D().pendingScreenshot = path; }
+
+bool GxGraphics::NeedsRedraw() {
+  const Device& d = D();
+  return d.context && (d.lost || !d.presentedSinceReset);
+}
+
+void GxGraphics::PresentUnchanged() {
+  Device& d = D();
+  if (!d.context || d.pendingScreenshot.empty()) return;
+  // the back buffer still holds the frame on screen
+  SaveScreenshot(d.pendingScreenshot);
+  d.pendingScreenshot.clear();
+}
 void GxGraphics::SimulateDeviceLost() { D().lost = true; }
+
+void GxGraphics::SetTransitionMask(GxTextureBase* mask, const GxGfxFRect& rect, float progress, bool arriving) {
+  Device& d = D();
+  FlushBatch();
+  const float w = rect.right - rect.left, h = rect.bottom - rect.top;
+  const GLuint tex = mask ? (mask->PrepareDraw(), mask->GetGLTexture()) : 0;
+  if (!tex || w <= 0 || h <= 0 || mask->GetWidth() == 0 || mask->GetHeight() == 0) {
+    d.maskMode = 0;
+    return;
+  }
+  // the picture may sit in the top-left of a larger texture
+  const float su = static_cast<float>(mask->GetImageWidth()) / static_cast<float>(mask->GetWidth());
+  const float sv = static_cast<float>(mask->GetImageHeight()) / static_cast<float>(mask->GetHeight());
+  d.maskTexture = tex;
+  d.maskMode = arriving ? 2 : 1;
+  d.maskProgress = std::clamp(progress, 0.0f, 1.0f);
+  d.maskRect[0] = rect.left;
+  d.maskRect[1] = rect.top;
+  d.maskRect[2] = su / w;
+  d.maskRect[3] = sv / h;
+}
+
+void GxGraphics::ClearTransitionMask() {
+  Device& d = D();
+  if (d.maskMode == 0) return;
+  FlushBatch();
+  d.maskMode = 0;
+}
 void GxGraphics::Flush() { FlushBatch(); }
 void GxGraphics::Finish() {
   FlushBatch();

@@ -206,6 +206,20 @@ class GxGraphics {
   static bool ReadPixels(GxSurfaceBase* target, std::vector<uint32_t>& pixels, uint32_t& width,
                          uint32_t& height);
   static bool ReadLastFrame(std::vector<uint32_t>& pixels, uint32_t& width, uint32_t& height);
+  // A wipe mask for what is drawn until ClearTransitionMask: the red channel
+  // m (0..255) of the mask picture, stretched over `rect` (device pixels),
+  // keeps a leaving picture's pixel with alpha clamp(m - 510 p + 255) / 255
+  // at progress p, so dark mask pixels go first; an arriving picture gets
+  // the complement. Without a usable mask nothing is masked.
+  static void SetTransitionMask(GxTextureBase* mask, const GxGfxFRect& rect, float progress, bool arriving);
+  static void ClearTransitionMask();
+  // Drawing only what changed: true when the next frame must be drawn and
+  // presented whatever the scene did (the device is lost, or a reset
+  // emptied the back buffer and nothing was presented since).
+  static bool NeedsRedraw();
+  // A frame that was not drawn again: the back buffer still shows what is
+  // on screen, so a requested screenshot is taken from it now.
+  static void PresentUnchanged();
   // Test hook: the next Present finds the device lost and runs Reset.
   static void SimulateDeviceLost();
   // Test hook: adapter modes, desktop and acceleration used by the next Initialize.

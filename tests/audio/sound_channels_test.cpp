@@ -52,6 +52,20 @@ TEST(SoundVolumes, EachChannelKindFollowsItsSettings) {
   GxContext().m_BgmRestraint = 100;
 }
 
+TEST(SoundVolumes, NoSourceMeansTheDefaultVolumes) {
+  // the engine's devices take their source away at exit; playing after that
+  // uses the defaults instead of reading through a null source
+  GxSoundVolumes vol;
+  vol.m_Sound = 10;
+  GxGameSound linear;
+  linear.SetEngine(nullptr, true);
+  const double defaults = linear.SoundVolume();
+  linear.SetVolumeSource(&vol);
+  EXPECT_NE(linear.SoundVolume(), defaults);
+  linear.SetVolumeSource(nullptr);
+  EXPECT_DOUBLE_EQ(linear.SoundVolume(), defaults);
+}
+
 namespace {
 
 class ChannelsTest : public ::testing::Test {

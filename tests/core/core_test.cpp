@@ -12,6 +12,9 @@
 #include "base/log.h"
 #include "platform/clock.h"
 #include "platform/headless/headless_window.h"
+#include "task/seq_base.h"
+#include "task/seq_system.h"
+#include "task/task_base.h"
 #include "task/task_manage.h"
 #include "test_support.h"
 
@@ -69,7 +72,9 @@ struct RecordingDevices : GxCoreDevices {
   int Count(const std::string& name) const { return static_cast<int>(std::count(calls.begin(), calls.end(), name)); }
 };
 
-struct Listener : GxTaskWindowListenerBase, GxTaskMouseListenerBase, GxTaskKeyInputListenerBase {
+// A task under the system sequence: it is offered every event first.
+struct Listener : GxTaskBase {
+  explicit Listener(GxCore& core) : GxTaskBase(core.GetTaskManage(), core.GetTaskManage()->GetSystemSequence()) {}
   int refuseClose = 0;
   int closes = 0;
   std::vector<std::string> log;
@@ -157,7 +162,8 @@ TEST_F(CoreTest, StartsRunsAndExitsInOrder) {
   core.SetOptions(o);
   EXPECT_FALSE(core.Run());
   EXPECT_EQ(core.GetFrameCounter(), 9);
-  EXPECT_EQ(devices.Count("Present"), 9);
+  // nothing on screen changes after the first frame, so only that one is presented
+  EXPECT_EQ(devices.Count("Present"), 1);
   EXPECT_EQ(devices.Count("ServiceAudio"), 3);  // passes 0, 4 and 8
 
   devices.calls.clear();
@@ -347,8 +353,7 @@ TEST_F(CoreTest, SlightErrorsAreSuppressedByDefault) {
 TEST_F(CoreTest, MouseEventsMapToTheLogicalScreen) {
   tess_test::ScopedCwd cwd(game.path());
   ASSERT_TRUE(Start());
-  Listener l;
-  core.GetTaskManage()->AddListener({&l, &l, &l});
+  Listener& l = *new Listener(core);  // the task tree owns it
   GxWindowEvent resize;
   resize.type = GxWindowEventType::Resized;
   resize.clientWidth = 2048;
@@ -383,16 +388,23 @@ TEST_F(CoreTest, ClientCoordinatesAreSigned16Bit) {
 TEST_F(CoreTest, CloseIsRefusedWhileAListenerSaysSo) {
   tess_test::ScopedCwd cwd(game.path());
   ASSERT_TRUE(Start());
-  Listener l;
+  Listener& l = *new Listener(core);  // the task tree owns it
   l.refuseClose = 1;
-  core.GetTaskManage()->AddListener({&l, &l, &l});
   Post(GxWindowEventType::Close);
   core.RunPass();
   core.RunPass();
   EXPECT_FALSE(core.IsQuit());
   EXPECT_EQ(l.closes, 1);
 
+  // when the listener lets it through, the system sequence asks first:
+  // that close opens the quit dialog and is refused, the next one goes
   l.refuseClose = 0;
+  Post(GxWindowEventType::Close);
+  core.RunPass();
+  EXPECT_FALSE(core.IsQuit());
+  auto* system = dynamic_cast<SeqSystem*>(core.GetTaskManage()->GetSystemSequence());
+  ASSERT_NE(system, nullptr);
+  EXPECT_TRUE(system->IsShutdownDialogOpen());
   Post(GxWindowEventType::Close);
   int64_t frames = core.GetFrameCounter();
   core.RunPass();
@@ -404,8 +416,7 @@ TEST_F(CoreTest, CloseIsRefusedWhileAListenerSaysSo) {
 TEST_F(CoreTest, NothingIsFetchedAfterTheQuitMessage) {
   tess_test::ScopedCwd cwd(game.path());
   ASSERT_TRUE(Start());
-  Listener l;
-  core.GetTaskManage()->AddListener({&l, &l, &l});
+  Listener& l = *new Listener(core);  // the task tree owns it
   Post(GxWindowEventType::Quit);
   Post(GxWindowEventType::KeyDown);
   core.RunPass();
@@ -441,8 +452,7 @@ TEST_F(CoreTest, WindowMoveResetsTheFrameTimer) {
 TEST_F(CoreTest, ActivationReachesInputAndListeners) {
   tess_test::ScopedCwd cwd(game.path());
   ASSERT_TRUE(Start());
-  Listener l;
-  core.GetTaskManage()->AddListener({&l, &l, &l});
+  Listener& l = *new Listener(core);  // the task tree owns it
   Post(GxWindowEventType::Activate);
   core.RunPass();
   EXPECT_TRUE(core.IsActive());
@@ -496,6 +506,7 @@ TEST_F(CoreTest, ModulesAreCalledInSlotOrderAndResultsCombine) {
   EXPECT_EQ(core.RemainderOnAfterLoadGame(), 3);
   EXPECT_EQ(log, std::vector<std::string>{"A.OnAfterLoadGame"});
   log.clear();
+  a.afterLoad = 0;
   core.Exit();
   EXPECT_EQ(log, (std::vector<std::string>{"A.OnBeforeTerminate", "B.OnBeforeTerminate", "A.Terminate", "B.Terminate"}));
 }
@@ -546,5 +557,96 @@ TEST_F(CoreTest, TablesAreLoadedAtStartUp) {
   tess_test::ScopedCwd cwd(game.path());
   ASSERT_TRUE(Start());
   ASSERT_NE(core.GetTables(), nullptr);
+  core.Exit();
+}
+
+namespace {
+// A module that adds one sequence under the root.
+struct SequenceModule : GxCoreRemainder {
+  GxString name;
+  GxSeqBase* made = nullptr;
+  void CreateSequences(GxTaskFolder* root) override { made = new GxSeqBase(root->GetManager(), root, name); }
+};
+}  // namespace
+
+TEST_F(CoreTest, StartUpBuildsTheTreeAndSwitchesToTheBootSequence) {
+  tess_test::ScopedCwd cwd(game.path());
+  // without a boot sequence the start-up says so once, and nothing else fails
+  ASSERT_TRUE(Start());
+  GxTaskManage* tm = core.GetTaskManage();
+  ASSERT_NE(tm->GetRoot(), nullptr);
+  EXPECT_EQ(tm->GetSystemSequence(), tm->FindTask(u"SeqSystem"));
+  EXPECT_NE(dynamic_cast<SeqSystem*>(tm->GetSystemSequence()), nullptr);
+  // (this bare game folder lacks its tables and scripts, which are logged too)
+  const std::string errors = tess_test::ReadUtf16File(save.path() / "error.log");
+  const std::string missing = "遷移先のシーケンスが見つかりません(SeqBoot)\n";
+  ASSERT_NE(errors.find(missing), std::string::npos);
+  EXPECT_EQ(errors.find(missing), errors.rfind(missing));
+  core.Exit();
+
+  SequenceModule boot;
+  boot.name = u"SeqBoot";
+  core.SetRemainder(1, &boot);
+  std::filesystem::remove(save.path() / "error.log");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(tess_test::ReadUtf16File(save.path() / "error.log").find("SeqBoot"), std::string::npos);
+  EXPECT_TRUE(core.GetTaskManage()->GetWorkSlot(0).m_Pending);
+  core.RunPass();
+  EXPECT_EQ(core.GetTaskManage()->GetWorkSlot(0).m_pCurrent, boot.made);
+  EXPECT_TRUE(core.GetTaskManage()->GetWorkSlot(0).m_Running);
+  core.Exit();
+  core.SetRemainder(1, nullptr);
+}
+
+TEST_F(CoreTest, AfterALoadTheSavedSequenceComesBack) {
+  SequenceModule title;
+  title.name = u"SeqTitle";
+  core.SetRemainder(1, &title);
+  tess_test::ScopedCwd cwd(game.path());
+  ASSERT_TRUE(Start());
+  GxTaskManage* tm = core.GetTaskManage();
+  struct Case {
+    GxString saved;
+    bool switches;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {u"", false, "名前のないタスクは遷移先のシーケンスに指定できません"},
+      {u"SeqNowhere", false, "遷移先のシーケンスが見つかりません(SeqNowhere)"},
+      {u"SeqTitle", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(GxUtf16ToUtf8(c.saved));
+    std::filesystem::remove(save.path() / "error.log");
+    core.SetSavedSequenceName(c.saved);
+    EXPECT_EQ(core.RemainderOnAfterLoadGame(), 0);
+    const std::string errors = tess_test::ReadUtf16File(save.path() / "error.log");
+    if (c.message) EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    else EXPECT_EQ(errors, "");
+    EXPECT_EQ(tm->GetWorkSlot(0).m_Pending, c.switches);
+  }
+  EXPECT_EQ(tm->GetWorkSlot(0).m_pPending, title.made);
+  EXPECT_EQ(tm->GetWorkSlot(0).m_PendingParam1, 0);
+  EXPECT_EQ(tm->GetWorkSlot(0).m_PendingParam2, 2);
+  core.Exit();
+  core.SetRemainder(1, nullptr);
+}
+
+TEST_F(CoreTest, FramesAreOnlyPresentedWhenSomethingChanged) {
+  tess_test::ScopedCwd cwd(game.path());
+  ASSERT_TRUE(Start());
+  core.RunPass();
+  devices.calls.clear();
+  for (int i = 0; i < 5; ++i) core.RunPass();
+  EXPECT_EQ(devices.Count("Present"), 0);
+  // a task asking for a redraw, or the window asking for paint, draws the next frame
+  core.GetTaskManage()->GetSystemSequence()->RequestRedraw();
+  core.RunPass();
+  EXPECT_EQ(devices.Count("Present"), 1);
+  Post(GxWindowEventType::Paint);
+  core.RunPass();
+  EXPECT_EQ(devices.Count("Present"), 2);
+  core.RunPass();
+  EXPECT_EQ(devices.Count("Present"), 2);
   core.Exit();
 }

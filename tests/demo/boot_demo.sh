@@ -3,9 +3,9 @@
 # (warnings are errors, so every picture, sound and voice they name must
 # exist), runs the scenario's logic (the adventure commands, which qorrun
 # cannot execute, are only traced), then boots the engine headless for 120
-# fixed frames and
-# checks the run: exit status 0, a fresh device.log, and no second instance
-# accepted while the first one runs.
+# fixed frames and checks the run: exit status 0, a fresh device.log, no
+# error but the missing boot sequence, and no second instance accepted while
+# the first one runs.
 set -euo pipefail
 engine="$1" qorc="$2" qorrun="$3" demo="$4"
 work="$(mktemp -d)"
@@ -23,6 +23,13 @@ mkdir -p "$HOME"
 head -c 8 "$work/shot.png" | grep -q PNG
 test -s "$work/save/device.log"
 test -s "$work/save/userconf.dat"
+# a clean start logs one error only: the boot sequence the screens will bring
+errors="$(iconv -f UTF-16 -t UTF-8 "$work/save/error.log")"
+if [ "$errors" != "遷移先のシーケンスが見つかりません(SeqBoot)" ]; then
+  echo "unexpected errors on a clean start:" >&2
+  echo "$errors" >&2
+  exit 1
+fi
 
 # a second start while the first runs is refused and writes nothing
 "$engine" --game "$work/game" --headless --save-dir "$work/save1" &

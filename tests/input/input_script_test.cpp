@@ -17,6 +17,8 @@
 #include "platform/clock.h"
 #include "platform/headless/headless_window.h"
 #include "platform/sdl/sdl_window.h"
+#include "task/seq_base.h"
+#include "task/task_base.h"
 #include "task/task_manage.h"
 #include "test_support.h"
 
@@ -184,7 +186,9 @@ struct InputDevices : GxCoreDevices {
   void StopInput() override { input.Finalize(); }
 };
 
-struct Listener : GxTaskWindowListenerBase, GxTaskMouseListenerBase, GxTaskKeyInputListenerBase {
+// A task under the system sequence: it is offered every event first.
+struct Listener : GxTaskBase {
+  explicit Listener(GxCore& core) : GxTaskBase(core.GetTaskManage(), core.GetTaskManage()->GetSystemSequence()) {}
   GxCore* core = nullptr;
   std::vector<std::string> log;
   void Add(const std::string& s) { log.push_back(std::to_string(core->GetFrameCounter()) + " " + s); }
@@ -246,9 +250,8 @@ TEST_P(ScriptedCoreTest, EventsReachTheListenersAtTheirFramesAndLogicalPositions
   o.maxFrames = 40;
   core.SetOptions(o);
   ASSERT_TRUE(core.Initialize(nullptr));
-  Listener l;
+  Listener& l = *new Listener(core);  // the task tree owns it
   l.core = &core;
-  core.GetTaskManage()->AddListener({&l, &l, &l});
   devices.input.RegisterKeyBinding(0, 0, KC_KEYB_RETURN);
   devices.input.RegisterKeyBinding(1, 2, KC_MOUSE_LEFT);
 

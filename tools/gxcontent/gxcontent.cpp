@@ -1,5 +1,6 @@
 // gxcontent: inspects, checks and converts content files between the text,
 // binary and compressed forms.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "content/content.h"
 #include "content/content_copy.h"
+#include "content_check.h"
 #include "core/config.h"
 #include "base/log.h"
 
@@ -62,7 +64,42 @@ bool ReadWhole(const std::string& path, std::string& out) {
   out.clear();
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
   std::fclose(f);
-  return out.size() <= 0xFFFFFFFFu;
+  if (out.size() > 0xFFFFFFFFu) return false;
+  out.resize(TrimTrailingBlankLines(out));  // blank lines may end a text file
+  return true;
+}
+
+// The checks of the whole file; false (with the messages) when it is not
+// well formed.
+bool Checked(const std::string& path, const std::string& data) {
+  std::string magic;
+  uint32_t version = 0;
+  if (!GxPeekContentHeader(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()), magic, version))
+    return true;  // reported by the transcode
+  std::vector<ContentProblem> problems = CheckContent(data);
+  for (const ContentProblem& p : problems)
+    std::fprintf(stderr, "%s:%d:%d: error: %s\n", path.c_str(), p.line, p.col, p.message.c_str());
+  return problems.empty();
+}
+
+// Why a converted stream could not be read back, or empty when it can.
+std::string ReadBackProblem(const std::string& out, const std::string& magic, char form) {
+  if (magic.empty()) return "it has no magic";
+  if (form == 'T' && (magic[0] != 'T' || magic.find_first_of("\t\n\r") != std::string::npos))
+    return "its magic '" + magic + "' does not name the text form (readers take a file for text only when it starts with 'T')";
+  if (form == 'Z' && magic[0] != 'Z') return "its magic '" + magic + "' does not start with 'Z', the compressed form's letter";
+  if (form == 'B' && (magic[0] == 'T' || magic[0] == 'Z'))
+    return "its magic '" + magic + "' starts with the letter of another form";
+  auto r = GxCreateContentReader(reinterpret_cast<const uint8_t*>(out.data()), static_cast<uint32_t>(out.size()), false);
+  uint32_t v = 0;
+  FILE* sink = std::fopen("/dev/null", "wb");
+  bool ok = r->ReadHeader(magic.c_str(), v);
+  if (ok && sink) {
+    GxContentBinaryWriter w(sink);
+    ok = GxCopyContentValues(*r, w) && r->GetErrorCount() == 0;
+  }
+  if (sink) std::fclose(sink);
+  return ok ? std::string() : "a reader cannot read it back";
 }
 
 // Kinds the engine knows: the magic without its form letter, and a routine
@@ -146,6 +183,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: error: cannot read\n", args[1].c_str());
       return 1;
     }
+    if (!Checked(args[1], data)) return 1;
     return Transcode(args[1], data, 'T', stdout) ? 0 : 1;
   }
   if (cmd == "check" && args.size() >= 2) {
@@ -154,6 +192,10 @@ int main(int argc, char** argv) {
       std::string data;
       if (!ReadWhole(args[i], data)) {
         std::fprintf(stderr, "%s: error: cannot read\n", args[i].c_str());
+        ++bad;
+        continue;
+      }
+      if (!Checked(args[i], data)) {
         ++bad;
         continue;
       }
@@ -174,15 +216,37 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: error: cannot read\n", args[3].c_str());
       return 1;
     }
+    if (!Checked(args[3], data)) return 1;
+    std::string converted;
+    {
+      GxMemoryStream mem;
+      if (!mem.File() || !Transcode(args[3], data, form, mem.File())) return 1;
+      converted = mem.Str();
+    }
+    // Nothing is written that no reader could read back.
+    std::string magic;
+    uint32_t version = 0;
+    GxPeekContentHeader(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()), magic, version);
+    std::string why = ReadBackProblem(converted, GxContentMagicForForm(magic, form), form);
+    if (!why.empty()) {
+      std::fprintf(stderr, "%s: error: not converted to the %s form: %s\n", args[3].c_str(), args[2].c_str(), why.c_str());
+      return 1;
+    }
     std::string tmp = args[4] + ".tmp";
     FILE* out = std::fopen(tmp.c_str(), "wb");
     if (!out) {
-      std::fprintf(stderr, "%s: error: cannot create\n", args[4].c_str());
+      std::fprintf(stderr, "%s: error: cannot create %s: %s\n", args[4].c_str(), tmp.c_str(), std::strerror(errno));
       return 1;
     }
-    bool ok = Transcode(args[3], data, form, out);
+    bool ok = std::fwrite(converted.data(), 1, converted.size(), out) == converted.size();
     if (std::fclose(out) != 0) ok = false;
-    if (!ok || std::rename(tmp.c_str(), args[4].c_str()) != 0) {
+    if (!ok) {
+      std::fprintf(stderr, "%s: error: cannot write %s\n", args[4].c_str(), tmp.c_str());
+      std::remove(tmp.c_str());
+      return 1;
+    }
+    if (std::rename(tmp.c_str(), args[4].c_str()) != 0) {
+      std::fprintf(stderr, "%s: error: cannot replace it with %s: %s\n", args[4].c_str(), tmp.c_str(), std::strerror(errno));
       std::remove(tmp.c_str());
       return 1;
     }

@@ -70,7 +70,9 @@ bool GxSdlWindowSystem::Translate(const SDL_Event& e, GxWindowEvent& out) {
   out = GxWindowEvent{};
   switch (e.type) {
     case SDL_QUIT:
-      out.type = GxWindowEventType::Close;
+      // a termination signal (closing the window is the window event
+      // below): the engine ends without asking, as after a destroy
+      out.type = GxWindowEventType::Destroy;
       return true;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {

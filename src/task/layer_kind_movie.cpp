@@ -1,0 +1,69 @@
+// The movie content of layers (type 6): a movie channel playing into a
+// movie texture (src/movie), drawn like a picture.
+#include "graphics/draw2d.h"
+#include "movie/movie.h"
+#include "task/layer_content.h"
+
+namespace {
+
+class MovieKind : public GxLayerContentKind {
+ public:
+  bool Load(GxLayerContent& c, GxTaskManage*) override {
+    m_LoopCount = c.m_LoopCount;
+    m_Volume = c.m_MovieVolume;
+    m_Movie.SetAutoDisappear(c.m_MovieAutoDisappear);
+    // the channel is the content slot's (slot index + 1)
+    return m_Movie.Open(static_cast<int>(c.m_MyChannel), c.m_ContentFileName, c.m_Width, c.m_Height, c.m_LoopCount,
+                        c.m_MovieCurrentTime, c.m_MovieVolume, c.m_MoviePlayNow, c.m_LoopStartPos);
+  }
+  bool Update(GxLayerContent& c, const GxLayerDrawParam&) override {
+    m_Movie.SetAutoDisappear(c.m_MovieAutoDisappear);
+    // a playing movie changes its picture: every frame is drawn while it plays
+    GxTextureMovie* t = m_Movie.GetTexture();
+    const int index = t ? t->GetCurrentIndex() : -1;
+    const bool changed = index != m_LastIndex || m_Movie.IsPlaying();
+    m_LastIndex = index;
+    return changed;
+  }
+  void Draw(GxLayerContent& c, const GxLayerDrawParam& p) override {
+    GxTextureMovie* t = m_Movie.GetTexture();
+    if (!t) return;
+    const float w = static_cast<float>(t->GetImageWidth()), h = static_cast<float>(t->GetImageHeight());
+    constexpr float kDegToRad = 0.017453292f;
+    GxDraw2D::DrawSprite(t, p.m_WorldPos.x + p.m_Center.x, p.m_WorldPos.y + p.m_Center.y, GxGfxFRect{0, 0, w, h},
+                         GxGfxVec2{p.m_Scale.x, p.m_Scale.y},
+                         GxGfxVec3{p.m_Rot.x * kDegToRad, p.m_Rot.y * kDegToRad, p.m_Rot.z * kDegToRad},
+                         GxGfxVec2{w > 0 ? p.m_Center.x / w : 0.0f, h > 0 ? p.m_Center.y / h : 0.0f},
+                         GxGfxVec2{p.m_UVOffset.x, p.m_UVOffset.y}, p.m_Diffuse, p.m_Specular, p.m_BlendMode);
+  }
+  int32_t GetWidth() const override {
+    GxTextureMovie* t = const_cast<GxMovieLayerContent&>(m_Movie).GetTexture();
+    return t ? static_cast<int32_t>(t->GetImageWidth()) : 0;
+  }
+  int32_t GetHeight() const override {
+    GxTextureMovie* t = const_cast<GxMovieLayerContent&>(m_Movie).GetTexture();
+    return t ? static_cast<int32_t>(t->GetImageHeight()) : 0;
+  }
+  bool IsPlaying() const override { return const_cast<GxMovieLayerContent&>(m_Movie).IsPlaying(); }
+  bool HasEnded() const override { return const_cast<GxMovieLayerContent&>(m_Movie).HasEnded(); }
+  void Play(bool start) override {
+    if (start) m_Movie.Play(m_LoopCount, m_Volume);
+    else m_Movie.Stop();
+  }
+  void Stop() override { m_Movie.Stop(); }
+  double GetTime() const override { return const_cast<GxMovieLayerContent&>(m_Movie).GetPosition(); }
+  void StoreState(GxLayerContent& c) override {
+    c.m_MovieCurrentTime = m_Movie.GetPosition();
+    c.m_LoopStartPos = m_Movie.GetLoopStart();
+  }
+
+ private:
+  GxMovieLayerContent m_Movie;
+  int m_LoopCount = 0;
+  int m_Volume = 0;
+  int m_LastIndex = -2;
+};
+
+}  // namespace
+
+std::unique_ptr<GxLayerContentKind> GxMakeMovieContentKind() { return std::make_unique<MovieKind>(); }

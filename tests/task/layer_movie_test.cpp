@@ -1,0 +1,102 @@
+// A layer showing a movie: the picture is drawn while it plays, every frame
+// is drawn again, the time goes into a save, and a self-disappearing movie
+// clears its layer when it ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "content/content.h"
+#include "movie/movie.h"
+#include "movie_maker.h"
+#include "picture_env.h"
+
+using namespace pic_test;
+
+namespace {
+
+// One second of 160 x 120 MPEG-1 pictures without sound, made once.
+const GxString& MovieFile() {
+  static const GxString path = [] {
+    const std::string p = GameFolder() + "/movies/bars.mpg";
+    std::filesystem::create_directories(GameFolder() + "/movies");
+    movie_test::MovieSpec spec;
+    spec.format = "mpeg";
+    spec.videoCodec = "mpeg1video";
+    std::string error;
+    EXPECT_TRUE(movie_test::MakeMovie(p, spec, &error)) << error;
+    return GxUtf8ToUtf16(p);
+  }();
+  return path;
+}
+
+class LayerMovie : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(MovieInitialize());
+    MovieSetSynchronous(true);
+  }
+  void TearDown() override {
+    MovieSetSynchronous(false);
+    MovieFinalize();
+  }
+  // One pass of the engine: the movies, then the frame.
+  Picture Pass(Scene& s) {
+    MovieUpdateAll(16666);
+    return s.Frame();
+  }
+};
+
+}  // namespace
+
+TEST_F(LayerMovie, AMoviePlaysOnALayerAndGoesAwayWhenItEnds) {
+  Scene s;
+  GxTaskLayer* l = s.AddLayer(u"$MOVIELAYER", 100, 100);
+  ASSERT_TRUE(l->SetContentMovie(MovieFile(), 160, 120, 1, 0.0, 0, true, 0));
+  EXPECT_EQ(l->GetCurrentContent().m_MyChannel, static_cast<uint32_t>(l->GetIndexPos() + 1));
+  EXPECT_EQ(l->GetCurrentContent().m_LoopCount, 0);
+  EXPECT_EQ(l->GetContentWidth(), 160);
+  l->SetMovieAutoDisappear(true);
+  l->SetMovieAutoDisappearTime(0);
+  Picture p;
+  for (int i = 0; i < 10; ++i) p = Pass(s);
+  EXPECT_TRUE(l->IsMoviePlaying());
+  // the colour bars of the top half are on screen where the layer is
+  const Mean bars = MeanOf(p, 100, 100, 260, 150);
+  EXPECT_GT(bars.r + bars.g + bars.b, 150.0);
+  EXPECT_TRUE(RegionIs(p, 0, 0, 90, 90, 0x000000, 0));
+  // while it plays, every frame asks to be drawn
+  s.Step();
+  EXPECT_TRUE(s.Manager().NeedsDraw());
+  s.Draw();
+  // a save takes the movie's time from its player
+  char* mem = nullptr;
+  size_t size = 0;
+  FILE* fp = open_memstream(&mem, &size);
+  GxContentTextWriter w(fp);
+  w.WriteHeader("TLAYER", 1);
+  ASSERT_TRUE(l->Save(w));
+  std::fclose(fp);
+  std::free(mem);
+  EXPECT_GT(l->GetCurrentContent().m_MovieCurrentTime, 0.1);
+  EXPECT_NEAR(l->GetMovieTime(), l->GetCurrentContent().m_MovieCurrentTime, 0.05);
+  // the end clears the layer by itself
+  for (int i = 0; i < 120 && l->GetCurrentContent().m_ContentType == LAYERCONTENT_MOVIE; ++i) Pass(s);
+  EXPECT_EQ(l->GetCurrentContent().m_ContentType, LAYERCONTENT_NONE);
+  EXPECT_FALSE(l->IsMoviePlaying());
+  EXPECT_EQ(MovieGetPlayer(1), nullptr);
+  EXPECT_EQ(MovieGetPlayer(2), nullptr);
+  EXPECT_TRUE(RegionIs(Pass(s), 100, 100, 260, 220, 0x000000, 0));
+}
+
+TEST_F(LayerMovie, AMovieThatCannotBeOpenedLeavesTheSlotTypedButEmpty) {
+  Scene s;
+  GxTaskLayer* l = s.AddLayer(u"$MOVIELAYER", 100, 100);
+  EXPECT_FALSE(l->SetContentMovie(u"movies/none.mpg", 160, 120, 1, 0.0, 0, true, 0));
+  EXPECT_EQ(l->GetCurrentContent().m_ContentType, LAYERCONTENT_MOVIE);
+  EXPECT_FALSE(l->IsMoviePlaying());
+  s.Frame();
+  // a content kind nobody supplies is refused with a message
+  EXPECT_FALSE(l->SetContentImageSet(u"ui/none.gis", u"piece", 0, 0));
+  EXPECT_EQ(l->GetCurrentContent().m_ContentType, LAYERCONTENT_IMAGESET);
+  s.Frame();
+}
