@@ -9,6 +9,7 @@
 #include "task/task_layer.h"
 #include "task/task_manage.h"
 #include "ui/text_panel.h"
+#include "ui/ui_base.h"
 #include "ui/ui_layout.h"
 #include "ui/ui_manage.h"
 #include "ui/ui_text_widgets.h"
@@ -158,6 +159,11 @@ void SeqAvgLog::Back() {
 
 int SeqAvgLog::OnUIEvent1(GxTaskBase* sender, const GxUIEvent&) {
   if (!sender) return 0;
+  // the click sound, with the widget's system voice
+  if ((sender->GetClassFlags() & TASKCLASS_CLICK_SOUND) && GetManager()) {
+    auto* widget = dynamic_cast<GxTaskUIBase*>(sender);
+    GetManager()->PlaySystemSound(0, widget ? widget->GetSystemSoundID() : -1);
+  }
   const GxString& name = sender->GetLocalName();
   const int32_t index = sender->GetLocalIndex();
   if (name == u"btn_back") {

@@ -176,7 +176,12 @@ TEST_F(Backlog, PagingKeepsWithinTheLog) {
   EXPECT_EQ(log->GetFirstIndex(), 89);
   for (int i = 0; i < 30; ++i) Click(u"btn_bb");
   EXPECT_EQ(log->GetFirstIndex(), 0);
+  // a button clicks with the click sound and its system voice
+  std::vector<std::pair<int, int>> sounds;
+  tm.SetSystemSoundHook([&](int sound, int voice) { sounds.emplace_back(sound, voice); });
+  Button(u"btn_f")->SetSystemSoundID(3);
   Click(u"btn_f");
+  EXPECT_EQ(sounds, (std::vector<std::pair<int, int>>{{0, 3}}));
   EXPECT_EQ(log->GetFirstIndex(), 1);
   while (log->GetFirstIndex() < 94) Click(u"btn_f");
   Click(u"btn_ff");
