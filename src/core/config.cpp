@@ -12,6 +12,7 @@
 #include "content/file.h"
 #include "content/ini_file.h"
 #include "platform/system.h"
+#include "ui/text_rules.h"
 
 namespace {
 
@@ -39,9 +40,8 @@ GxSystemConfig::GxSystemConfig() {
   for (int i = 0; i < kFolderCount; ++i) m_Folders[i] = kFolderTable[i];
   for (size_t i = 0; i < std::size(kSystemSoundNames); ++i)
     m_SystemSounds[i] = m_Folders[kFolderSystemSounds] + kSystemSoundNames[i];
-  m_LineStartProhibited =
-      u"!),.:;?]}°’”‰′″℃、。々〉》」』】〕゛゜ゝゞ・ヽヾ！），．：；？］｝｡｣､･ﾞﾟ";
-  m_LineEndProhibited = u"‘“〈《「『【〔（［｛｢";
+  m_LineStartProhibited = GxDefaultLineStartProhibited();  // the text widgets' kinsoku tables
+  m_LineEndProhibited = GxDefaultLineEndProhibited();
 }
 
 const GxString& GxSystemConfig::GetPackFile(int i) const {

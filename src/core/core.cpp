@@ -7,12 +7,16 @@
 #include "content/db_table.h"
 #include "content/file.h"
 #include "base/log.h"
+#include "core/text_settings.h"
+#include "motion/image_set.h"
+#include "motion/nc_project.h"
 #include "platform/clock.h"
 #include "script/script_context.h"
 #include "task/seq_base.h"
 #include "task/seq_system.h"
 #include "task/shared_asset.h"
 #include "task/task_manage.h"
+#include "ui/ui_manage.h"
 
 namespace {
 
@@ -117,6 +121,8 @@ bool GxCore::Initialize(void* instance) {
   m_pTaskManage = std::make_unique<GxTaskManage>(this);
   m_pTaskManage->SetSharedAssetManage(m_pSharedAsset.get());
   ApplyTaskSettings();
+  m_pUIManage = std::make_unique<GxUIManage>(m_pTaskManage.get());
+  m_pUIManage->SetImageSetFolder(m_pSystemConfig->GetFolder(kFolderUIImageSet));
 
   // 11. user data and permanent data join with the save system.
 
@@ -224,6 +230,8 @@ void GxCore::GameInitialize() {
   m_pTables = std::make_unique<GxDBTables>();
   m_pTables->LoadAll();
   m_pTaskManage->SetTables(m_pTables.get());
+  m_pUIManage->SetTables(&m_pTables->uiModule, &m_pTables->uiLayout);
+  m_pUIManage->SetNavActionsFromKeyMap(m_pTables->keyMap);
   m_pUserConfig->BuildKeyBindings(m_pTables->keyMap);
   m_pUserConfig->ResetSystemVoiceSwitches(m_pTables->voiceVolume);
 
@@ -244,6 +252,7 @@ void GxCore::GameInitialize() {
   // k. the player's settings (the permanent data joins with the save system)
   m_pUserConfig->Load(this);
   m_pUserConfig->ApplyKeyBindings();
+  RefreshTextSettings();
 
   // l. sound engine
   const int mode = m_pUserConfig->m_SoundEngineMode;
@@ -297,6 +306,12 @@ void GxCore::ApplyTaskSettings() {
   for (size_t i = 0; i < t.m_SystemSounds.size(); ++i) t.m_SystemSounds[i] = m_pSystemConfig->GetSystemSound(static_cast<int>(i));
   t.m_DebugConsole = m_pSystemConfig->IsDebugConsole();
   t.m_SkipSlightError = m_pSystemConfig->IsSkipSlightError();
+}
+
+void GxCore::RefreshTextSettings() {
+  if (!m_pSystemConfig || !m_pUserConfig) return;
+  GxFillTextSettings(m_TextSettings, *m_pSystemConfig, *m_pUserConfig);
+  if (m_pUIManage) m_pUIManage->SetTextSettings(&m_TextSettings);
 }
 
 void GxCore::RequestQuit() {
@@ -489,6 +504,7 @@ void GxCore::Exit() {
   // 4. the player's settings (and the permanent data, with the save system)
   if (m_pUserConfig) m_pUserConfig->Save(this);
   // 5. UI manager; black back buffer
+  m_pUIManage.reset();
   m_pDevices->ClearBackBuffer();
   // 6. task manager and the task tree
   m_pTaskManage.reset();
@@ -500,7 +516,13 @@ void GxCore::Exit() {
   m_pUserConfig.reset();
   if (m_pTaskManage) m_pTaskManage->SetTables(nullptr);
   m_pTables.reset();
-  // 9. motion projects and image sets join with their subsystem.
+  // 9. motion projects and image sets (before the device goes: they hold
+  // textures); what a screen forgot to give back is reported first
+  GxNcProjectFactory::Instance().ReportUnreleased();
+  GxNcProjectFactory::Instance().ReleaseAll();
+  GxNcImageSetPool::Instance().Clear();
+  GxNcCrammedImageSetFactory::Instance().ReportUnreleased();
+  GxNcCrammedImageSetFactory::Instance().ReleaseAll();
   // 10. shared-asset manager
   m_pSharedAsset.reset();
   // 11. devices

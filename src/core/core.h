@@ -15,6 +15,7 @@
 #include "base/gxstring.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "ui/text_rules.h"
 
 struct GxDBTables;
 class GxTaskManage;
@@ -66,7 +67,10 @@ class GxCore {
   void GetCursorPosition(int& x, int& y) const;
 
   GxTaskManage* GetTaskManage() const { return m_pTaskManage.get(); }
-  GxUIManage* GetUIManage() const { return nullptr; }
+  GxUIManage* GetUIManage() const { return m_pUIManage.get(); }
+  // Fills the text widgets' settings again from the configuration (after
+  // the player changed the text speed, fonts or colours).
+  void RefreshTextSettings();
   GxSystemConfig* GetSystemConfig() const { return m_pSystemConfig.get(); }
   GxUserConfig* GetUserConfig() const { return m_pUserConfig.get(); }
   GxDBTables* GetTables() const { return m_pTables.get(); }
@@ -140,6 +144,11 @@ class GxCore {
   GxFrameTimer m_FrameTimer;
   // (the two banks of render lists live in the task manager)
   std::unique_ptr<GxTaskManage> m_pTaskManage;
+  std::unique_ptr<GxUIManage> m_pUIManage;
+  // fonts, colours and text speed of the text widgets, filled from the
+  // configuration; RefreshTextSettings fills it again after the player's
+  // settings changed
+  GxTextSettings m_TextSettings;
   std::unique_ptr<GxSystemConfig> m_pSystemConfig;
   std::unique_ptr<GxUserConfig> m_pUserConfig;
   std::unique_ptr<GxDBTables> m_pTables;

@@ -178,8 +178,8 @@ void GxDraw2D::DrawGlyphText(GxGDIFontMap* map, GxStringView text, float x, floa
     if (g.m_pTexture) {
       GxGfxFRect src{static_cast<float>(g.x), static_cast<float>(g.y), static_cast<float>(g.x + g.width),
                      static_cast<float>(g.y + g.height)};
-      DrawSprite(g.m_pTexture, x + scale.x * penX, y + scale.y * penY, src, scale, GxGfxVec3{}, GxGfxVec2{},
-                 GxGfxVec2{}, diffuse, specular, blend);
+      DrawSprite(g.m_pTexture, x + scale.x * (penX - static_cast<float>(g.penX)), y + scale.y * penY, src, scale,
+                 GxGfxVec3{}, GxGfxVec2{}, GxGfxVec2{}, diffuse, specular, blend);
     }
     penX += static_cast<float>(size * (GxIsHalfWidthChar(c) ? 1 : 2) / 2);
   }

@@ -5,8 +5,11 @@
 #include <map>
 #include <mutex>
 
-#include "content/file.h"
 #include "base/log.h"
+#include "content/file.h"
+#include "graphics/draw2d.h"
+#include "graphics/draw_internal.h"
+#include "graphics/graphics.h"
 #include "platform/freetype/glyph_raster.h"
 
 // ---- bitmap fonts -------------------------------------------------------------------------
@@ -292,7 +295,10 @@ bool GxTextureText::DrawTextWrap(GxStringView text, int32_t x, int32_t y, int32_
       continue;
     }
     const int32_t w = half ? 1 : 2;
-    if (columns > 0 && count + w > columns) {
+    // a new line once the count has reached the limit: a full-width
+    // character after an odd number of half-width ones still fits on the
+    // line it starts on
+    if (columns > 0 && count >= columns) {
       x = leftX;
       y += size + lineSpacing;
       count = 0;
@@ -365,12 +371,18 @@ int32_t GxTextureTextEx::Step(int32_t n) {
         adv = m_Size * w / 2;
         break;
     }
-    if (m_Columns > 0 && m_ColumnCount + w > m_Columns) {
+    if (m_Columns > 0 && m_ColumnCount >= m_Columns) {  // the rule of DrawTextWrap
       m_PosX = 0;
       m_PosY += lineH + m_LineSpacing;
       m_ColumnCount = 0;
     }
-    if (m_Source == ADVANCE_GDI && m_pTexture) DrawText(GxStringView(&c, 1), m_PosX, m_PosY, m_Size, m_Color, nullptr, nullptr);
+    // the character is drawn with the source it is measured with
+    if (m_pTexture) {
+      const GxStringView one(&c, 1);
+      if (m_Source == ADVANCE_FONTDATA) DrawFontText(m_pFontData, one, m_PosX, m_PosY, nullptr, nullptr);
+      else if (m_Source == ADVANCE_FONTMAP) DrawFontMapText(m_pFontMap, one, m_PosX, m_PosY, m_Color, nullptr, nullptr);
+      else DrawText(one, m_PosX, m_PosY, m_Size, m_Color, nullptr, nullptr);
+    }
     if (m_Callback) m_Callback(*this, c, m_PosX, m_PosY);
     m_PosX += adv + m_LetterSpacing;
     m_ColumnCount += w;
@@ -401,7 +413,7 @@ void GxGDIFontMap::Release() {
     }
   }
   m_Pages.clear();
-  m_Map.clear();
+  for (auto& block : m_Map) block.reset();
   m_Current = -1;
   m_GlyphCount = 0;
 }
@@ -409,6 +421,13 @@ void GxGDIFontMap::Release() {
 void GxGDIFontMap::SetPrivateImage(GxTexture* texture, uint32_t columns) {
   m_pPrivateImage = texture;
   m_PrivateColumns = columns;
+}
+
+const GxGlyphRecord* GxGDIFontMap::FindRecord(char16_t code) const {
+  const auto& block = m_Map[code >> 8];
+  if (!block) return nullptr;
+  const GxGlyphRecord& r = (*block)[code & 0xFF];
+  return r.kind != 0 ? &r : nullptr;  // stored records are rendered glyphs (kind 1)
 }
 
 GxGlyphRecord GxGDIFontMap::GetGlyph(char16_t code) {
@@ -428,8 +447,7 @@ GxGlyphRecord GxGDIFontMap::GetGlyph(char16_t code) {
     rec.bottom = m_pPrivateImage->ToV(static_cast<float>(rec.y + rec.height));
     return rec;
   }
-  auto it = m_Map.find(code);
-  if (it != m_Map.end()) return it->second;
+  if (const GxGlyphRecord* known = FindRecord(code)) return *known;
 
   const int32_t size = std::min(m_Size, 64);
   GxGlyphFont* font = CachedFont(m_FaceName, size);
@@ -484,6 +502,141 @@ GxGlyphRecord GxGDIFontMap::GetGlyph(char16_t code) {
   rec.top = tex->ToV(static_cast<float>(cell.top));
   rec.right = tex->ToU(static_cast<float>(cell.right));
   rec.bottom = tex->ToV(static_cast<float>(cell.bottom));
-  m_Map[code] = rec;
+  rec.penX = pad;
+  auto& block = m_Map[code >> 8];
+  if (!block) block = std::make_unique<std::array<GxGlyphRecord, 256>>();
+  (*block)[code & 0xFF] = rec;
   return rec;
+}
+
+namespace {
+
+// The glyph's quad with the pen at (x, y): its cell from pen x - penX, with
+// the sprite's half-pixel offset; false when it lies wholly outside the
+// viewport. (The same corners and texture coordinates as DrawSprite without
+// rotation, built directly: a message draws six of these a letter.)
+bool GlyphQuad(const GxGlyphRecord& g, float x, float y, const GxGfxVec2& scale, GxColor color, GxVertex2D v[4]) {
+  const float x0 = x - scale.x * static_cast<float>(g.penX) - 0.5f, y0 = y - 0.5f;
+  const float x1 = x0 + scale.x * static_cast<float>(g.width), y1 = y0 + scale.y * static_cast<float>(g.height);
+  const GxGfxVec2 corners[4] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+  if (GxDraw2D::IsCulled(corners)) return false;
+  v[0] = GxVertex2D{x0, y0, 0.0f, 1.0f, color, 0, g.left, g.top};
+  v[1] = GxVertex2D{x0, y1, 0.0f, 1.0f, color, 0, g.left, g.bottom};
+  v[2] = GxVertex2D{x1, y1, 0.0f, 1.0f, color, 0, g.right, g.bottom};
+  v[3] = GxVertex2D{x1, y0, 0.0f, 1.0f, color, 0, g.right, g.top};
+  return true;
+}
+
+}  // namespace
+
+void GxGDIFontMap::DrawGlyph(const GxGlyphRecord& g, float x, float y, const GxGfxVec2& scale, GxColor color,
+                             int blendMode) {
+  if (!g.m_pTexture) return;
+  GxVertex2D v[4];
+  if (!GlyphQuad(g, x, y, scale, color, v)) return;
+  GxGraphics::SetBlendMode(0, blendMode);
+  GxQueueFans(g.m_pTexture, v, 1);
+}
+
+void GxGDIFontMap::DrawGlyphOutline(const GxGlyphRecord& g, float x, float y, const GxGfxVec2& scale, GxColor color,
+                                    int blendMode, float t) {
+  if (!g.m_pTexture) return;
+  static const float kOffsets[4][2] = {{-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+  GxVertex2D v[16];
+  size_t n = 0;
+  for (const auto& o : kOffsets)
+    if (GlyphQuad(g, x + o[0] * t, y + o[1] * t, scale, color, v + 4 * n)) ++n;
+  if (n == 0) return;
+  GxGraphics::SetBlendMode(0, blendMode);
+  GxQueueFans(g.m_pTexture, v, n);
+}
+
+void GxGDIFontMap::DrawGlyphWithEffects(const GxGlyphRecord& g, float x, float y, const GxGfxVec2& scale,
+                                        float shadowOffset, GxColor shadowColor, GxColor edgeColor, GxColor color,
+                                        int blendMode) {
+  if (!g.m_pTexture) return;
+  static const float kOffsets[4][2] = {{-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+  GxVertex2D v[24];
+  size_t n = 0;
+  if (shadowOffset != 0.0f && GlyphQuad(g, x + shadowOffset, y + shadowOffset, scale, shadowColor, v + 4 * n)) ++n;
+  if (edgeColor != 0)
+    for (const auto& o : kOffsets)
+      if (GlyphQuad(g, x + o[0], y + o[1], scale, edgeColor, v + 4 * n)) ++n;
+  if (blendMode != 2 && n > 0) {  // shadow and edge keep blend mode 2
+    GxGraphics::SetBlendMode(0, 2);
+    GxQueueFans(g.m_pTexture, v, n);
+    n = 0;
+  }
+  if (GlyphQuad(g, x, y, scale, color, v + 4 * n)) ++n;
+  if (n == 0) return;
+  GxGraphics::SetBlendMode(0, blendMode);
+  GxQueueFans(g.m_pTexture, v, n);
+}
+
+// ---- GxGlyphMapCache ----------------------------------------------------------------------
+
+GxGDIFontMap* GxGlyphMapCache::Get(int32_t size, const GxString& face) {
+  if (size <= 0 || size > 256) return nullptr;
+  auto key = std::make_pair(face, size);
+  auto it = m_Maps.find(key);
+  if (it != m_Maps.end()) return it->second.get();
+  auto map = std::make_unique<GxGDIFontMap>();
+  if (!map->Create(size, face.empty() ? nullptr : &face)) map.reset();
+  GxGDIFontMap* p = map.get();
+  m_Maps[key] = std::move(map);  // a failure is remembered too
+  return p;
+}
+
+void GxGlyphMapCache::Release() { m_Maps.clear(); }
+
+// ---- glyph-map text into a texture --------------------------------------------------------
+
+bool GxTextureText::DrawFontMapText(GxGDIFontMap* map, GxStringView text, int32_t x, int32_t y, GxColor color,
+                                    int32_t* outX, int32_t* outY) {
+  if (outX) *outX = x;
+  if (outY) *outY = y;
+  if (!map || map->GetSize() <= 0 || m_Format != GXFMT_A8R8G8B8) return false;
+  uint8_t* bits = nullptr;
+  uint32_t pitch = 0;
+  // glyphs first: rendering one may lock its page, and the page may not be this texture
+  struct Placed {
+    GxGlyphRecord g;
+    int32_t x;
+  };
+  std::vector<Placed> placed;
+  for (char16_t c : text) {
+    if (c == 0) break;
+    const GxGlyphRecord g = map->GetGlyph(c);
+    if (g.m_pTexture == this) return false;
+    if (g.m_pTexture) placed.push_back({g, x - g.penX});
+    x += map->GetSize() * (GxIsHalfWidthChar(c) ? 1 : 2) / 2;
+  }
+  if (!LockRect(nullptr, &bits, &pitch, nullptr, nullptr, nullptr, false)) return false;
+  for (const Placed& p : placed) {
+    auto* page = dynamic_cast<GxTexture*>(p.g.m_pTexture);
+    if (!page || page->GetFormat() != GXFMT_A8R8G8B8) continue;
+    const GxGfxRect src{p.g.x, p.g.y, p.g.x + p.g.width, p.g.y + p.g.height};
+    uint8_t* sbits = nullptr;
+    uint32_t spitch = 0;
+    if (!page->LockRect(&src, &sbits, &spitch, nullptr, nullptr, nullptr, true)) continue;
+    for (int32_t row = 0; row < p.g.height; ++row) {
+      const int32_t ty = y + row;
+      if (ty < 0 || ty >= static_cast<int32_t>(m_Height)) continue;
+      for (int32_t col = 0; col < p.g.width; ++col) {
+        const int32_t tx = p.x + col;
+        if (tx < 0 || tx >= static_cast<int32_t>(m_Width)) continue;
+        uint32_t texel = 0;
+        std::memcpy(&texel, sbits + static_cast<size_t>(row) * spitch + static_cast<size_t>(col) * 4, 4);
+        // image glyphs keep their own colours; rendered ones take the colour
+        if (p.g.kind == 1) texel = (texel & 0xFF000000u) | (color & 0x00FFFFFFu);
+        if ((texel >> 24) == 0) continue;  // neighbours' overhangs stay
+        std::memcpy(bits + static_cast<size_t>(ty) * pitch + static_cast<size_t>(tx) * 4, &texel, 4);
+      }
+    }
+    page->UnlockRect();
+  }
+  UnlockRect();
+  if (outX) *outX = x;
+  if (outY) *outY = y;
+  return true;
 }

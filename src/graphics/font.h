@@ -4,6 +4,7 @@
 // GxTextureTextEx: strings rendered straight into a texture).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,6 +74,10 @@ struct GxGlyphRecord {
   int32_t x = 0, y = 0, width = 0, height = 0;
   int32_t kind = 0;  // 0 none, 1 rendered glyph, 2 image glyph
   float left = 0, top = 0, right = 0, bottom = 0;
+  // Where the pen stands inside the cell: a glyph whose ink reaches left of
+  // the pen (a "j" in some faces) is moved right in its cell by this much,
+  // so the cell is drawn this far left of the pen.
+  int32_t penX = 0;
 };
 
 class GxTextureText;
@@ -99,16 +104,52 @@ class GxGDIFontMap {
   uint32_t GetGlyphCount() const { return m_GlyphCount; }
   GxTextureText* GetPage(size_t i) { return i < m_Pages.size() ? m_Pages[i].m_pTexture : nullptr; }
 
+  // Draws a glyph record with the pen at (x, y), the top of its line
+  // (screen pixels; scale as for a sprite). Records without a texture draw
+  // nothing.
+  static void DrawGlyph(const GxGlyphRecord& glyph, float x, float y, const GxGfxVec2& scale, GxColor color,
+                        int blendMode);
+  // The glyph's outline: the glyph at the four diagonal offsets (-t, -t),
+  // (+t, +t), (+t, -t), (-t, +t).
+  static void DrawGlyphOutline(const GxGlyphRecord& glyph, float x, float y, const GxGfxVec2& scale,
+                               GxColor color, int blendMode, float t = 1.0f);
+  // A letter as text is drawn: its shadow at (x + shadowOffset, y +
+  // shadowOffset) when shadowOffset is not 0, its outline when edgeColor is
+  // not 0 (both with blend mode 2), then the glyph with blendMode; queued
+  // together when the modes agree.
+  static void DrawGlyphWithEffects(const GxGlyphRecord& glyph, float x, float y, const GxGfxVec2& scale,
+                                   float shadowOffset, GxColor shadowColor, GxColor edgeColor, GxColor color,
+                                   int blendMode);
+
  private:
   int32_t m_Size = 0;
   GxString m_FaceName;
-  std::map<char16_t, GxGlyphRecord> m_Map;
+  // character -> glyph record, as 256 blocks of 256 made when first used:
+  // a message looks up every letter every frame
+  std::array<std::unique_ptr<std::array<GxGlyphRecord, 256>>, 256> m_Map;
+  const GxGlyphRecord* FindRecord(char16_t code) const;
   std::vector<GxGDIFontMapTextureParam> m_Pages;
   int32_t m_Current = -1;
   uint32_t m_GlyphCount = 0;
   GxTexture* m_pPrivateImage = nullptr;
   uint32_t m_PrivateColumns = 0;
   uint32_t m_PageSerial = 0;
+};
+
+// Glyph maps of any size, made when a size is first asked for and kept until
+// the cache is released: text drawn at a size that no font index has still
+// gets glyphs rendered at that size rather than scaled ones.
+class GxGlyphMapCache {
+ public:
+  ~GxGlyphMapCache() { Release(); }
+  // The map of a size (1-256) and face (empty: the default face); null for
+  // other sizes or when no face can be opened.
+  GxGDIFontMap* Get(int32_t size, const GxString& face = GxString());
+  void Release();
+  size_t GetMapCount() const { return m_Maps.size(); }
+
+ private:
+  std::map<std::pair<GxString, int32_t>, std::unique_ptr<GxGDIFontMap>> m_Maps;
 };
 
 // The level table: alpha for coverage level g (0-64).
@@ -139,6 +180,12 @@ class GxTextureText : public GxTexture {
                  int32_t size, GxColor color, uint32_t* blackBoxWidth);
   // Bitmap-font variant: copies glyph rectangles of the font picture.
   bool DrawFontText(GxFontData* font, GxStringView text, int32_t x, int32_t y, int32_t* outX, int32_t* outY);
+  // Glyph-map variant: copies the map's glyphs (rendered at the map's size)
+  // into this texture, advancing by size x width class / 2; glyphs are
+  // coloured with the colour's red, green and blue and keep their coverage
+  // as alpha. The map must be another texture's (not a page of this one).
+  bool DrawFontMapText(GxGDIFontMap* map, GxStringView text, int32_t x, int32_t y, GxColor color, int32_t* outX,
+                       int32_t* outY);
 
  protected:
   void Plot(uint8_t* bits, uint32_t pitch, int32_t x, int32_t y, const uint8_t* levels, uint32_t levelPitch,

@@ -70,6 +70,7 @@ struct GxUIEvent {
   GxTaskBase* m_pSender = nullptr;
   int32_t m_EventCode = 0;
   int32_t m_Param = 0;
+  int32_t m_Param2 = 0;  // the word after the parameter (list boxes: the previous selection)
   float m_PointerX = 0, m_PointerY = 0;
   GxVector3 m_Position;
   GxFRect m_Rect;

@@ -48,6 +48,8 @@ enum : uint32_t {
   TASKCLASS_ACTOR = 0x10,
   TASKCLASS_LAYER = 0x20,
   TASKCLASS_TRANSIT = 0x40,
+  TASKCLASS_CLICK_SOUND = 0x80,  // a widget whose clicks the screens answer with the click sound
+  TASKCLASS_UI = 0x100,          // a UI widget: the chain rules of the widgets walk up through these
 };
 
 enum : int32_t { TASKSTATE_ACTIVE = 1, TASKSTATE_PAUSED = 2, TASKSTATE_KILLED = 3 };

@@ -23,6 +23,7 @@ mkdir -p "$HOME"
 head -c 8 "$work/shot.png" | grep -q PNG
 test -s "$work/save/device.log"
 test -s "$work/save/userconf.dat"
+
 # a clean start logs one error only: the boot sequence the screens will bring
 errors="$(iconv -f UTF-16 -t UTF-8 "$work/save/error.log")"
 if [ "$errors" != "遷移先のシーケンスが見つかりません(SeqBoot)" ]; then

@@ -32,40 +32,6 @@ struct Folder {
 // Cell colours of a grid font picture: one solid colour per 8 x 16 cell.
 uint32_t CellColour(uint32_t x, uint32_t y) { return 0xFF000000u | ((x / 8) * 40 + 20) << 16 | ((y / 16) * 60 + 30) << 8 | 0x80; }
 
-// Ink (non-background pixels) inside a box of the back buffer.
-int Ink(const Picture& p, int x0, int y0, int x1, int y1) {
-  int n = 0;
-  for (int y = std::max(0, y0); y < std::min<int>(p.h, y1); ++y)
-    for (int x = std::max(0, x0); x < std::min<int>(p.w, x1); ++x) n += (p.at(x, y) & 0xFFFFFF) != 0;
-  return n;
-}
-
-// Compares with a checked-in picture: at most 0.5% of pixels may differ by
-// more than 24 in any channel.
-void ExpectLikeGolden(const Picture& p, int x0, int y0, int w, int h, const std::string& name) {
-  std::vector<uint32_t> crop(static_cast<size_t>(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) crop[y * w + x] = p.at(x0 + x, y0 + y) | 0xFF000000u;
-  Picture c{crop, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
-  Save(c, name);
-  const std::filesystem::path golden = std::filesystem::path(TESS_GFX_GOLDEN) / name;
-  std::string bytes = tess_test::ReadFile(golden);
-  std::vector<uint32_t> g;
-  uint32_t gw = 0, gh = 0;
-  ASSERT_TRUE(PngDecodeMemory(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()), g,
-                              gw, gh)) << "missing golden picture " << golden;
-  ASSERT_EQ(gw, static_cast<uint32_t>(w));
-  ASSERT_EQ(gh, static_cast<uint32_t>(h));
-  int bad = 0;
-  for (size_t i = 0; i < g.size(); ++i)
-    for (int s = 0; s < 24; s += 8)
-      if (std::abs(static_cast<int>((g[i] >> s) & 0xFF) - static_cast<int>((crop[i] >> s) & 0xFF)) > 24) {
-        ++bad;
-        break;
-      }
-  EXPECT_LE(bad, static_cast<int>(g.size() / 200)) << name << ": " << bad << " pixels differ";
-}
-
 std::string Le32(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 std::string Le16(uint16_t v) { return std::string{char(v), char(v >> 8)}; }
 
@@ -251,7 +217,7 @@ TEST(Font, GlyphTextOnScreen) {
   EXPECT_EQ(Ink(p, 0, 190, 300, 240), 0);    // the empty text
   // punctuation sits low in its cell, "g" and "y" descend below the baseline
   EXPECT_EQ(Ink(p, 20 + 6 * 24, 30, 20 + 7 * 24, 40), 0);
-  ExpectLikeGolden(p, 0, 20, 400, 64, "glyph_text.png");
+  ExpectLikeGolden(p, 0, 20, 400, 64, TESS_GFX_GOLDEN, "glyph_text.png");
 }
 
 TEST(Font, GlyphTextInRectangleBreaksAndCentres) {
@@ -311,6 +277,14 @@ TEST(Font, TextTextureDrawsCapsSizeAndWraps) {
   ASSERT_TRUE(w.DrawTextWrap(u"ああああ", 0, 60, 0, 16, 4, 0xFFFFFFFFu, 0, 0, &wx, &wy, u'|'));
   EXPECT_EQ(wy, 60 + 16);  // the column limit starts a new line before the third
   EXPECT_EQ(wx, 32);
+  // an odd limit: the count reaches it only after the full-width character,
+  // which stays on the line of the four half-width ones
+  ASSERT_TRUE(w.DrawTextWrap(u"AAAAあい", 0, 90, 0, 16, 5, 0xFFFFFFFFu, 0, 0, &wx, &wy, u'|'));
+  EXPECT_EQ(wy, 90 + 16);
+  EXPECT_EQ(wx, 16);
+  ASSERT_TRUE(w.DrawTextWrap(u"AAAあ", 0, 90, 0, 16, 5, 0xFFFFFFFFu, 0, 0, &wx, &wy, u'|'));
+  EXPECT_EQ(wy, 90);
+  EXPECT_EQ(wx, 40);
   a.ReleaseAll();
   b.ReleaseAll();
   w.ReleaseAll();
@@ -328,5 +302,149 @@ TEST(Font, TextExStepsCharacterByCharacter) {
   EXPECT_EQ(t.Step(1), 0);
   EXPECT_EQ(xs, (std::vector<int>{0, 10, 30}));
   EXPECT_EQ(t.GetPosX(), 40);
+  // the column limit of DrawTextWrap: with 5 columns "AAAAあ" stays on one
+  // line and the next character starts the second
+  t.SetText(u"AAAAあい");
+  t.SetSpacing(0, 2, 5);
+  xs.clear();
+  std::vector<int> ys;
+  t.SetCallback([&](GxTextureTextEx&, char16_t, int32_t x, int32_t y) {
+    xs.push_back(x);
+    ys.push_back(y);
+  });
+  EXPECT_EQ(t.Step(10), 6);
+  EXPECT_EQ(xs, (std::vector<int>{0, 10, 20, 30, 40, 0}));
+  EXPECT_EQ(ys, (std::vector<int>{0, 0, 0, 0, 0, 22}));
   t.ReleaseAll();
+}
+
+TEST(Font, GlyphMapTextIntoATexture) {
+  GxGDIFontMap map;
+  ASSERT_TRUE(map.Create(16));
+  GxTextureText t;
+  ASSERT_TRUE(t.CreateTexture(u"text_map", 64, 32, GXFMT_A8R8G8B8, 1));
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(t.DrawFontMapText(&map, u"漢A", 2, 4, 0xFF00FF00u, &x, &y));
+  EXPECT_EQ(x, 2 + 16 + 8);
+  EXPECT_EQ(y, 4);
+  uint8_t* bits = nullptr;
+  uint32_t pitch = 0;
+  ASSERT_TRUE(t.LockRect(nullptr, &bits, &pitch, nullptr, nullptr, nullptr, true));
+  int inkKanji = 0, inkLatin = 0, outside = 0;
+  for (int ty = 0; ty < 32; ++ty)
+    for (int tx = 0; tx < 64; ++tx) {
+      uint32_t v;
+      std::memcpy(&v, bits + ty * pitch + tx * 4, 4);
+      if ((v >> 24) == 0) continue;
+      EXPECT_EQ(v & 0xFFFFFF, 0x00FF00u);
+      if (ty < 4 || ty >= 20 || tx >= 26) ++outside;
+      else if (tx < 18) ++inkKanji;
+      else ++inkLatin;
+    }
+  t.UnlockRect();
+  EXPECT_GT(inkKanji, 20);
+  EXPECT_GT(inkLatin, 5);
+  EXPECT_EQ(outside, 0);
+  // the glyphs were the map's: nothing new was rendered for a second draw
+  const uint32_t glyphs = map.GetGlyphCount();
+  ASSERT_TRUE(t.DrawFontMapText(&map, u"A漢", 0, 0, 0xFFFFFFFFu, nullptr, nullptr));
+  EXPECT_EQ(map.GetGlyphCount(), glyphs);
+  EXPECT_FALSE(t.DrawFontMapText(nullptr, u"A", 0, 0, 0xFFFFFFFFu, nullptr, nullptr));
+  t.ReleaseAll();
+  // stepping a text measured with the glyph map draws the map's glyphs
+  GxTextureTextEx ex;
+  ASSERT_TRUE(ex.CreateTexture(u"text_ex_map", 64, 32, GXFMT_A8R8G8B8, 1));
+  ex.SetText(u"字字");
+  ex.SetAdvanceSource(GxTextureTextEx::ADVANCE_FONTMAP, 0, nullptr, &map);
+  EXPECT_EQ(ex.Step(1), 1);
+  EXPECT_EQ(ex.GetPosX(), 16);
+  ASSERT_TRUE(ex.LockRect(nullptr, &bits, &pitch, nullptr, nullptr, nullptr, true));
+  int first = 0, second = 0;
+  for (int ty = 0; ty < 16; ++ty)
+    for (int tx = 0; tx < 32; ++tx) {
+      uint32_t v;
+      std::memcpy(&v, bits + ty * pitch + tx * 4, 4);
+      if ((v >> 24) != 0) ++(tx < 16 ? first : second);
+    }
+  ex.UnlockRect();
+  EXPECT_GT(first, 20);
+  EXPECT_EQ(second, 0);  // not yet shown
+  ex.ReleaseAll();
+}
+
+TEST(Font, GlyphMapCacheKeepsOneMapPerSize) {
+  GxGlyphMapCache cache;
+  GxGDIFontMap* a = cache.Get(23);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->GetSize(), 23);
+  EXPECT_EQ(cache.Get(23), a);
+  EXPECT_NE(cache.Get(38), a);
+  EXPECT_EQ(cache.Get(0), nullptr);
+  EXPECT_EQ(cache.Get(100000), nullptr);
+  EXPECT_EQ(cache.GetMapCount(), 2u);
+  // glyphs of a size are rendered at that size, not scaled from another
+  const GxGlyphRecord small = cache.Get(11)->GetGlyph(u'漢');
+  const GxGlyphRecord large = cache.Get(38)->GetGlyph(u'漢');
+  EXPECT_EQ(small.height, 11);
+  EXPECT_EQ(large.height, 38);
+  EXPECT_GE(large.width, 38);
+}
+
+TEST(Font, GlyphOutlineSurroundsTheGlyph) {
+  GxGDIFontMap map;
+  ASSERT_TRUE(map.Create(32));
+  Fresh();
+  const GxGlyphRecord g = map.GetGlyph(u'口');
+  GxGDIFontMap::DrawGlyphOutline(g, 40, 40, GxGfxVec2{1, 1}, 0xFF0000FFu, 2);
+  GxGDIFontMap::DrawGlyph(g, 40, 40, GxGfxVec2{1, 1}, 0xFFFFFFFFu, 2);
+  Picture p = Read();
+  int white = 0, blue = 0;
+  for (int y = 30; y < 84; ++y)
+    for (int x = 30; x < 84; ++x) {
+      const uint32_t v = p.at(x, y) & 0xFFFFFF;
+      if (v == 0xFFFFFF) ++white;
+      if ((v & 0xFF) > 0x80 && ((v >> 16) & 0xFF) < 0x40) ++blue;
+    }
+  EXPECT_GT(white, 50);
+  EXPECT_GT(blue, 50);  // the outline shows around the strokes
+  // the outer edge of the square's left stroke is blue one pixel out
+  int row = 56, left = -1;
+  for (int x = 30; x < 84 && left < 0; ++x)
+    if ((p.at(x, row) & 0xFFFFFF) != 0) left = x;
+  ASSERT_GE(left, 0);
+  EXPECT_GT(p.at(left, row) & 0xFF, 0x80u);
+  EXPECT_LT((p.at(left, row) >> 16) & 0xFF, 0x40u);
+}
+
+// Kana, kanji, Latin capitals and a character from a fallback face stand on
+// one baseline; descenders go below it.
+TEST(Font, MixedScriptsShareOneBaseline) {
+  GxGDIFontMap map;
+  ASSERT_TRUE(map.Create(32));
+  Fresh();
+  const GxString text = u"AHxあ漢\u05D0g";
+  GxDraw2D::DrawGlyphText(&map, text, 20, 100, GxGfxVec2{1, 1}, 0xFFFFFFFFu, 0, 2);
+  Picture p = Read();
+  std::vector<int> bottoms;
+  int x = 20;
+  for (char16_t c : text) {
+    const int adv = GxIsHalfWidthChar(c) ? 16 : 32;
+    int bottom = -1;
+    for (int y = 100; y < 132; ++y)
+      if (Ink(p, x, y, x + adv, y + 1) > 0) bottom = y;
+    bottoms.push_back(bottom);
+    x += adv;
+  }
+  const int base = bottoms[0];
+  ASSERT_GT(base, 110);
+  EXPECT_NEAR(bottoms[1], base, 1);  // H
+  EXPECT_NEAR(bottoms[2], base, 1);  // x
+  // kana and kanji fill the ideographic em box, whose bottom lies a little
+  // below the Latin baseline
+  EXPECT_GE(bottoms[3], base - 1);  // あ
+  EXPECT_LE(bottoms[3], base + 6);
+  EXPECT_GE(bottoms[4], base);  // 漢
+  EXPECT_LE(bottoms[4], base + 6);
+  EXPECT_NEAR(bottoms[5], base, 2);  // alef, from another face
+  EXPECT_GT(bottoms[6], base + 4);   // g descends
 }

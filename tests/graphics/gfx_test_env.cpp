@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "graphics/draw2d.h"
@@ -54,6 +57,45 @@ void Fresh(uint32_t color) {
   GxGraphics::Clear(GXCLEAR_TARGET, color);
   GxDraw2D::ResetStatesFor2D();
   GxGraphics::SetTextureFilter(GXTEXF_POINT);
+}
+
+int Ink(const Picture& p, int x0, int y0, int x1, int y1, uint32_t background) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min<int>(p.h, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min<int>(p.w, x1); ++x)
+      n += ((p.at(x, y) ^ background) & 0xFFFFFF) != 0;
+  return n;
+}
+
+void ExpectLikeGolden(const Picture& p, int x0, int y0, int w, int h, const std::string& goldenDir,
+                      const std::string& name) {
+  std::vector<uint32_t> crop(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) crop[y * w + x] = p.at(x0 + x, y0 + y) | 0xFF000000u;
+  Picture c{crop, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+  Save(c, name);
+  const std::filesystem::path golden = std::filesystem::path(goldenDir) / name;
+  const char* update = std::getenv("TESS_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    std::filesystem::copy_file(PicturePath(name), golden, std::filesystem::copy_options::overwrite_existing);
+    return;
+  }
+  std::ifstream in(golden, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint32_t> g;
+  uint32_t gw = 0, gh = 0;
+  ASSERT_TRUE(PngDecodeMemory(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()), g,
+                              gw, gh)) << "missing golden picture " << golden;
+  ASSERT_EQ(gw, static_cast<uint32_t>(w));
+  ASSERT_EQ(gh, static_cast<uint32_t>(h));
+  int bad = 0;
+  for (size_t i = 0; i < g.size(); ++i)
+    for (int s = 0; s < 24; s += 8)
+      if (std::abs(static_cast<int>((g[i] >> s) & 0xFF) - static_cast<int>((crop[i] >> s) & 0xFF)) > 24) {
+        ++bad;
+        break;
+      }
+  EXPECT_LE(bad, static_cast<int>(g.size() / 200)) << name << ": " << bad << " pixels differ";
 }
 
 class Env : public ::testing::Environment {

@@ -28,4 +28,14 @@ std::string PicturePath(const std::string& name);
 // Clears the whole back buffer and resets the 2D states.
 void Fresh(uint32_t color = 0xFF000000u);
 
+// Pixels inside a box that differ from the background colour (RGB only).
+int Ink(const Picture& p, int x0, int y0, int x1, int y1, uint32_t background = 0xFF000000u);
+// Compares a crop of the picture with a checked-in picture goldenDir/name:
+// at most 0.5% of the pixels may differ by more than 24 in a channel. The
+// crop is also saved in the picture folder; with TESS_UPDATE_GOLDEN=1 in
+// the environment it replaces the checked-in picture (for a deliberate
+// change of the drawing).
+void ExpectLikeGolden(const Picture& p, int x0, int y0, int w, int h, const std::string& goldenDir,
+                      const std::string& name);
+
 }  // namespace gfx_test

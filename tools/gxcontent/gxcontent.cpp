@@ -11,6 +11,8 @@
 #include "content_check.h"
 #include "core/config.h"
 #include "base/log.h"
+#include "motion/image_set.h"
+#include "motion/nc_project.h"
 
 namespace {
 
@@ -22,7 +24,8 @@ const char kUsage[] =
     "  convert --to text|binary|compressed IN OUT convert IN into the given form\n"
     "  check FILE...                              read every value, report problems\n"
     "\n"
-    "Known kinds (user configuration \"CD\") are read and written through the\n"
+    "Known kinds (user configuration \"CD\", motion projects \"NCPROJ\", image\n"
+    "sets \"GIMGSET\") are read and written through the\n"
     "engine's own loaders, so their value names survive the binary forms;\n"
     "other files are converted value by value (names are empty after a\n"
     "binary form). Diagnostics are file:line:col: error: message.\n"
@@ -117,8 +120,35 @@ bool TranscodeUserConfig(GxContentReaderBase& r, GxContentWriterBase& w) {
   return config.WriteFields(w);
 }
 
+// Whether the stream starts like the kind (its first value's type, and in the
+// text form its name). Streams that only borrow a kind's magic are left to
+// the value-by-value copy.
+bool StartsLike(GxContentReaderBase& r, int type, int otherType, const char* firstName) {
+  const int t = r.PeekValueType();
+  if (t != type && t != otherType) return false;
+  const std::string name = r.PeekValueName();
+  return name.empty() || name == firstName;  // the binary forms carry no names
+}
+
+bool TranscodeProject(GxContentReaderBase& r, GxContentWriterBase& w) {
+  if (!StartsLike(r, VALTYPE_GxStringUTF8, VALTYPE_GxStringSJIS, "m_ProjectName")) return true;
+  GxNcProject project;
+  std::vector<GxString> imageSets;
+  const bool read = GxNcReadProjectBody(r, project, imageSets);
+  return GxNcWriteProjectBody(w, project, imageSets) && read;
+}
+
+bool TranscodeImageSet(GxContentReaderBase& r, GxContentWriterBase& w) {
+  if (!StartsLike(r, VALTYPE_GxBool, VALTYPE_GxBool, "m_EconomyMode")) return true;
+  GxNcCrammedImageSet set;
+  const bool read = GxNcReadImageSetBody(r, set);
+  return GxNcWriteImageSetBody(w, set) && read;
+}
+
 const Kind kKinds[] = {
-    {"CD", TranscodeUserConfig},  // userconf.dat
+    {"CD", TranscodeUserConfig},       // userconf.dat
+    {"NCPROJ", TranscodeProject},      // motion projects (.gnc)
+    {"GIMGSET", TranscodeImageSet},    // image sets (.gis)
 };
 
 const Kind* FindKind(const std::string& magic) {
