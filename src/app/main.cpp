@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <string>
 
+#include "app/check.h"
 #include "app/engine_devices.h"
+#include "app/explore.h"
 #include "content/file.h"
 #include "core/core.h"
+#include "base/file_io.h"
 #include "base/log.h"
 #include "graphics/graphics.h"
 #include "input/input.h"
@@ -35,7 +38,16 @@ const char kUsage[] =
     "  --input FILE       scripted input events\n"
     "  --screenshot FILE  PNG of the last frame drawn\n"
     "  --frame-log FILE   write the frame timer's ticks and the presents to FILE\n"
-    "  --check            check the game folder's data and exit\n"
+    "  --check            check the game folder's data and exit (0 clean, 1 problems,\n"
+    "                     2 not a game folder)\n"
+    "  --explore          play every choice path headless with skip on and report\n"
+    "                     endings, unreached lines, errors and coverage (exit 1 when\n"
+    "                     a path logs an error or gets stuck)\n"
+    "  --json FILE        with --explore: also write the report as JSON\n"
+    "  --budget N         with --explore: play at most N paths (default 1000)\n"
+    "  --stuck-frames N   with --explore: a path that runs no statement for N\n"
+    "                     frames is stuck (default 1800)\n"
+    "  --label NAME       with --explore: start at this label (default MAIN)\n"
     "  --help             show this text\n"
     "  --version          show the version\n";
 
@@ -58,6 +70,9 @@ int main(int argc, char** argv) {
   std::string saveDir;
   std::string frameLogFile;
   bool headless = false;
+  bool check = false, explore = false;
+  std::string jsonFile;
+  GxExploreOptions exploreOptions;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -103,8 +118,21 @@ int main(int argc, char** argv) {
     } else if (a == "--frame-log") {
       frameLogFile = value("--frame-log");
     } else if (a == "--check") {
-      std::fprintf(stderr, "tessaloom: %s is not available in this build yet\n", a.c_str());
-      return 2;
+      check = true;
+    } else if (a == "--explore") {
+      explore = true;
+    } else if (a == "--json") {
+      jsonFile = value("--json");
+    } else if (a == "--label") {
+      exploreOptions.label = value("--label");
+    } else if (a == "--budget" || a == "--stuck-frames") {
+      long long n = 0;
+      const char* v = value(a.c_str());
+      if (!ParseInt(v, n) || n < 1) {
+        std::fprintf(stderr, "tessaloom: %s expects a positive number, got '%s'\n", a.c_str(), v);
+        return 2;
+      }
+      (a == "--budget" ? exploreOptions.budget : exploreOptions.stuckFrames) = n;
     } else {
       std::fprintf(stderr, "tessaloom: unknown option '%s' (see --help)\n", a.c_str());
       return 2;
@@ -127,6 +155,24 @@ int main(int argc, char** argv) {
     return GxUtf8ToUtf16(p.string());
   };
   if (!saveDir.empty()) options.saveDirOverride = fromStartDir(saveDir);
+  if (check && explore) {
+    std::fprintf(stderr, "tessaloom: --check and --explore are separate runs\n");
+    return 2;
+  }
+  if (!jsonFile.empty() && !explore) {
+    std::fprintf(stderr, "tessaloom: --json goes with --explore\n");
+    return 2;
+  }
+  // the data check reads files only: no window, no devices
+  if (check) return GxRunCheck(gameDir.empty() ? std::string(".") : gameDir, stdout);
+  if (explore) {
+    // the explorer always plays without a display, at fixed steps
+    headless = true;
+    options.fixedStep = true;
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (!saveDir.empty()) exploreOptions.saveDir = GxUtf16ToUtf8(fromStartDir(saveDir));
+    if (!jsonFile.empty()) jsonFile = GxUtf16ToUtf8(fromStartDir(jsonFile));
+  }
 
   // Without a display SDL falls back to its offscreen driver and the game
   // would run invisibly until killed: say so and stop, unless a video
@@ -178,6 +224,25 @@ int main(int argc, char** argv) {
   GxEngineDevices devices(deviceOptions);
   GxUserConfig::SetKeyBindingHooks(
       {&GxInputKeyNameToCode, &GxInputRegisterKey, &GxInputClearKeys, &GxInputSetPadSettings});
+
+  if (explore) {
+    const GxExploreReport report = GxExploreGame(exploreOptions, windows.get(), &devices);
+    const std::string text = GxExploreText(report);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    int status = report.started ? (report.Failed() ? 1 : 0) : 2;
+    const std::string json = GxExploreJson(report);
+    if (!jsonFile.empty() && !GxWriteFileAtomic(GxUtf8ToUtf16(jsonFile), [&json](FILE* f) {
+          return std::fwrite(json.data(), 1, json.size(), f) == json.size();
+        })) {
+      std::fprintf(stderr, "tessaloom: cannot write the report '%s': %s\n", jsonFile.c_str(),
+                   GxLastFileWriteError().c_str());
+      status = 2;
+    }
+    ClearFileCache();
+    ReleasePackFiles();
+    return status;
+  }
 
   GxCore& core = GxCore::Instance();
   core.SetOptions(options);

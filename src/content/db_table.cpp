@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "content/file.h"
 #include "base/log.h"
@@ -75,6 +76,122 @@ int64_t GxDBBase::ParseInteger(GxStringView s) {
     v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
   }
   return neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+}
+
+bool GxDBBase::IsWholeInteger(GxStringView s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == u' ' || s[i] == u'\t')) ++i;
+  if (i < s.size() && (s[i] == u'-' || s[i] == u'+' || s[i] == 0xFF0D || s[i] == 0xFF0B)) ++i;
+  int base = 10;
+  if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'b' || s[i + 1] == u'B')) base = 2, i += 2;
+  else if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) base = 16, i += 2;
+  else if (i < s.size() && s[i] == u'0') base = 8;
+  size_t digits = 0;
+  while (i < s.size() && DigitValue(s[i]) < base) ++i, ++digits;
+  while (i < s.size() && (s[i] == u' ' || s[i] == u'\t')) ++i;
+  return digits > 0 && i == s.size();
+}
+
+std::vector<GxDBBase::RowProblem> GxDBBase::CheckRows(const uint8_t* data, size_t size) const {
+  std::vector<RowProblem> out;
+  bool ok = true;
+  const GxString text = Decode(data, data ? size : 0, ok);
+  if (!ok) {
+    out.push_back({1, 1, true, "the file is UTF-16 big-endian, which tables cannot be"});
+    return out;
+  }
+  const std::vector<GxDBColumn>& cols = Columns();
+  const int fileCols = FileColumnCount();
+  // the column of each field the file supplies
+  std::vector<const GxDBColumn*> fieldColumn;
+  for (const GxDBColumn& c : cols)
+    for (int e = 0; e < (c.arraySize ? c.fileElements : 1) && static_cast<int>(fieldColumn.size()) < fileCols; ++e)
+      fieldColumn.push_back(&c);
+  const int nameCol = NameColumn();
+  std::map<int64_t, int> idLine;
+  std::map<GxString, int> nameLine;
+  int64_t highest = -1;
+  size_t pos = 0;
+  int lineNo = 0;
+  while (pos < text.size()) {
+    size_t end = text.find(u'\n', pos);
+    if (end == GxString::npos) end = text.size();
+    GxString line;
+    for (size_t i = pos; i < end; ++i)
+      if (text[i] != u'\r' && text[i] != u'\f') line.push_back(text[i]);
+    pos = end + 1;
+    ++lineNo;
+    if (lineNo == 1 && !line.empty() && line[0] == 0xFEFF) line.erase(0, 1);
+    if (line.empty() || line[0] == u'#') continue;
+    std::vector<std::pair<GxString, int>> fields;  // text, column
+    for (size_t start = 0;;) {
+      size_t tab = line.find(u'\t', start);
+      if (tab == GxString::npos) tab = line.size();
+      fields.push_back({Unquote(GxStringView(line).substr(start, tab - start)), static_cast<int>(start) + 1});
+      if (tab == line.size()) break;
+      start = tab + 1;
+    }
+    if (fields[0].first.empty()) continue;
+    const std::string where = std::string(ClassName()) + ": ";
+    int64_t id = 0;
+    if (fields[0].first == u"*") {
+      id = highest + 1;
+    } else if (!IsWholeInteger(fields[0].first)) {
+      out.push_back({lineNo, 1, true, where + "the ID '" + GxUtf16ToUtf8(fields[0].first) + "' is not a number"});
+      continue;
+    } else {
+      id = ParseInteger(fields[0].first);
+    }
+    if (id < 0 || id >= GetMaxRows()) {
+      out.push_back({lineNo, 1, true,
+                     where + "the ID " + std::to_string(id) + " is outside 0 .. " + std::to_string(GetMaxRows() - 1)});
+      continue;
+    }
+    highest = std::max(highest, id);
+    if (auto [it, fresh] = idLine.emplace(id, lineNo); !fresh)
+      out.push_back({lineNo, 1, true,
+                     where + "the ID " + std::to_string(id) + " is also used on line " + std::to_string(it->second)});
+    // a field past the table's columns that starts with '#' is a comment
+    if (static_cast<int>(fields.size()) > fileCols && !fields[static_cast<size_t>(fileCols)].first.empty() &&
+        fields[static_cast<size_t>(fileCols)].first[0] != u'#')
+      out.push_back({lineNo, fields[static_cast<size_t>(fileCols)].second, false,
+                     where + "the row has " + std::to_string(fields.size()) + " fields; the table has " +
+                         std::to_string(fileCols) + " (the rest is ignored)"});
+    for (size_t f = 1; f < fields.size() && f < fieldColumn.size(); ++f) {
+      const GxDBColumn& c = *fieldColumn[f];
+      const GxString& v = fields[f].first;
+      bool number = true;
+      if (v.empty() || c.type == kDBString) {
+        continue;
+      } else if (c.type == kDBFloat) {
+        const std::string u8 = GxUtf16ToUtf8(v);
+        char* e = nullptr;
+        std::strtof(u8.c_str(), &e);
+        while (e && (*e == ' ' || *e == '\t')) ++e;
+        number = e && e != u8.c_str() && *e == 0;
+      } else {
+        number = IsWholeInteger(v);
+      }
+      if (!number)
+        out.push_back({lineNo, fields[f].second, true,
+                       where + "column " + c.name + " expects a number, not '" + GxUtf16ToUtf8(v) + "'"});
+    }
+    if (nameCol >= 0) {
+      // the name column's field
+      size_t f = 0;
+      for (size_t k = 0; k < fieldColumn.size(); ++k)
+        if (fieldColumn[k] == &cols[static_cast<size_t>(nameCol)]) {
+          f = k;
+          break;
+        }
+      if (f < fields.size() && !fields[f].first.empty())
+        if (auto [it, fresh] = nameLine.emplace(fields[f].first, lineNo); !fresh)
+          out.push_back({lineNo, fields[f].second, true,
+                         where + "the name '" + GxUtf16ToUtf8(fields[f].first) + "' is also used on line " +
+                             std::to_string(it->second)});
+    }
+  }
+  return out;
 }
 
 bool GxDBBase::Load(const GxString& path) {

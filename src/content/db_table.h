@@ -51,6 +51,21 @@ class GxDBBase {
   // Integer parsing of table cells: blanks, sign (also full-width), 0b/0x,
   // leading 0 = octal, else decimal; digits up to the first non-digit.
   static int64_t ParseInteger(GxStringView text);
+  // True when the whole cell is such a number (blanks around it allowed).
+  static bool IsWholeInteger(GxStringView text);
+
+  // The loader takes what it can from a row and goes on; a writer checking
+  // a game wants to hear about every row it had to guess at. Problems of a
+  // table file's text, each at its line and the column (in characters,
+  // 1-based) of the field: an ID that is no number, outside 0 .. max - 1 or
+  // used twice; a name used twice in a table keyed by name; text in a number
+  // column (errors); more fields than the table has (a warning).
+  struct RowProblem {
+    int line = 0, col = 0;
+    bool error = true;
+    std::string message;
+  };
+  std::vector<RowProblem> CheckRows(const uint8_t* data, size_t size) const;
 
  protected:
   virtual const std::vector<GxDBColumn>& Columns() const = 0;

@@ -682,6 +682,13 @@ GxQorWorker::StepAction GxQorWorker::StepBuiltinName(const GxQorToken&, GxQorFun
   return StepAction::Finish;
 }
 
+namespace {
+GxQorStepObserver* g_StepObserver = nullptr;
+}  // namespace
+
+void GxQorSetStepObserver(GxQorStepObserver* observer) { g_StepObserver = observer; }
+GxQorStepObserver* GxQorGetStepObserver() { return g_StepObserver; }
+
 bool GxQorWorker::Step(GxQorFunctionBinder* binder) {
   if (m_ExecStack.empty()) return false;
   while (!m_pQor->IsStopped() && !m_ExecStack.empty()) {
@@ -700,6 +707,7 @@ bool GxQorWorker::Step(GxQorFunctionBinder* binder) {
     }
     const GxQorToken& tok = s.TokenAt(f.m_Pos);
     const int32_t line = f.m_Pos.m_Line;
+    if (GxQorStepObserver* o = g_StepObserver) o->OnStep(*this, f.m_Pos.m_ScriptName, line, tok.GetType());
     StepAction action = StepAction::Finish;
     switch (tok.GetType()) {
       case QOR_TK_BUILTIN:

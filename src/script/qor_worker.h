@@ -78,6 +78,17 @@ struct GxQorExecStackElement {
 };
 using GxQorExecStack = std::vector<GxQorExecStackElement>;
 
+// Watches every token a worker steps onto (coverage and the branch explorer
+// use it): the script, the 0-based token line and the token type. One
+// observer for the process; null (the default) costs one test per token.
+class GxQorStepObserver {
+ public:
+  virtual ~GxQorStepObserver() = default;
+  virtual void OnStep(const GxQorWorker& worker, const GxString& script, int32_t line, uint32_t tokenType) = 0;
+};
+void GxQorSetStepObserver(GxQorStepObserver* observer);
+GxQorStepObserver* GxQorGetStepObserver();
+
 class GxQorWorker {
  public:
   explicit GxQorWorker(GxQor* qor, GxString name = u"MAIN_WORKER");

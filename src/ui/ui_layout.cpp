@@ -1,5 +1,7 @@
 #include "ui/ui_layout.h"
 
+#include <map>
+
 #include "base/log.h"
 #include "content/db_table.h"
 #include "task/seq_base.h"
@@ -30,37 +32,66 @@ bool ModuleLooksSound(const DBUIModuleRow& row) {
 
 }  // namespace
 
+// Every UI type and the widget class it makes.
+#define TESS_UI_TYPES(X) \
+  X(UITYPE_NULL, GxTaskUINull) \
+  X(UITYPE_PANEL_FX, GxTaskUIPanelFx) \
+  X(UITYPE_MESSAGE_WINDOW_FX, GxTaskUIMessageWindowFx) \
+  X(UITYPE_TEXT_WINDOW_FX, GxTaskUITextWindowFx) \
+  X(UITYPE_TEXT_PANEL_FX, GxTaskUITextPanelFx) \
+  X(UITYPE_AUTOHIDE_PANEL_FX, GxTaskUIAutoHidePanelFx) \
+  X(UITYPE_NOTICE_PANEL_FX, GxTaskUINoticePanelFx) \
+  X(UITYPE_PANEL_IS, GxTaskUIPanelIs) \
+  X(UITYPE_ANIME_PANEL_IS, GxTaskUIAnimePanelIs) \
+  X(UITYPE_TEXT_PANEL_IS, GxTaskUITextPanelIs) \
+  X(UITYPE_BUTTON_IS, GxTaskUIButtonIs) \
+  X(UITYPE_TOGGLE_BUTTON_IS, GxTaskUIToggleButtonIs) \
+  X(UITYPE_RADIO_BUTTON_IS, GxTaskUIRadioButtonIs) \
+  X(UITYPE_TEXT_BUTTON_IS, GxTaskUITextButtonIs) \
+  X(UITYPE_PRESS_BUTTON_IS, GxTaskUIPressButtonIs) \
+  X(UITYPE_TIMER_BUTTON_IS, GxTaskUITimerButtonIs) \
+  X(UITYPE_SPIN_BUTTON_IS, GxTaskUISpinButtonIs) \
+  X(UITYPE_HSLIDER_IS, GxTaskUIHSliderIs) \
+  X(UITYPE_VSLIDER_IS, GxTaskUIVSliderIs) \
+  X(UITYPE_MENU_IS, GxTaskUIMenuIs) \
+  X(UITYPE_HBAR_IS, GxTaskUIHBarIs) \
+  X(UITYPE_TIP_HELP_IS, GxTaskUITipHelpIs) \
+  X(UITYPE_DROP_MENU_ITEM_IS, GxTaskUIDropMenuItemIs) \
+  X(UITYPE_DROP_MENU_IS, GxTaskUIDropMenuIs) \
+  X(UITYPE_LIST_BOX_FX, GxTaskUIListBoxFx) \
+  X(UITYPE_TEXT_LOG_FX, GxTaskUITextLogFx)
+
+bool GxIsUIType(int32_t type) {
+  switch (type) {
+#define TESS_KNOWN_UI(type, Class) case type:
+    TESS_UI_TYPES(TESS_KNOWN_UI)
+#undef TESS_KNOWN_UI
+      return true;
+    default:
+      return false;
+  }
+}
+
+const char* GxUITypeClassName(int32_t type) {
+  switch (type) {
+#define TESS_UI_CLASS_NAME(type, Class) \
+  case type: return #Class;
+    TESS_UI_TYPES(TESS_UI_CLASS_NAME)
+#undef TESS_UI_CLASS_NAME
+    default:
+      return nullptr;
+  }
+}
+
 GxTaskUIBase* GxCreateUIByType(int32_t type, GxTaskBase* parent, GxStringView name, int32_t index) {
   // index -1: a local name only; otherwise the task name too
   const int32_t localIndex = index == -1 ? 0 : index;
   GxTaskUIBase* w = nullptr;
   switch (type) {
-    case UITYPE_NULL: w = Make<GxTaskUINull>(parent, name, localIndex); break;
-    case UITYPE_PANEL_FX: w = Make<GxTaskUIPanelFx>(parent, name, localIndex); break;
-    case UITYPE_MESSAGE_WINDOW_FX: w = Make<GxTaskUIMessageWindowFx>(parent, name, localIndex); break;
-    case UITYPE_TEXT_WINDOW_FX: w = Make<GxTaskUITextWindowFx>(parent, name, localIndex); break;
-    case UITYPE_TEXT_PANEL_FX: w = Make<GxTaskUITextPanelFx>(parent, name, localIndex); break;
-    case UITYPE_AUTOHIDE_PANEL_FX: w = Make<GxTaskUIAutoHidePanelFx>(parent, name, localIndex); break;
-    case UITYPE_NOTICE_PANEL_FX: w = Make<GxTaskUINoticePanelFx>(parent, name, localIndex); break;
-    case UITYPE_PANEL_IS: w = Make<GxTaskUIPanelIs>(parent, name, localIndex); break;
-    case UITYPE_ANIME_PANEL_IS: w = Make<GxTaskUIAnimePanelIs>(parent, name, localIndex); break;
-    case UITYPE_TEXT_PANEL_IS: w = Make<GxTaskUITextPanelIs>(parent, name, localIndex); break;
-    case UITYPE_BUTTON_IS: w = Make<GxTaskUIButtonIs>(parent, name, localIndex); break;
-    case UITYPE_TOGGLE_BUTTON_IS: w = Make<GxTaskUIToggleButtonIs>(parent, name, localIndex); break;
-    case UITYPE_RADIO_BUTTON_IS: w = Make<GxTaskUIRadioButtonIs>(parent, name, localIndex); break;
-    case UITYPE_TEXT_BUTTON_IS: w = Make<GxTaskUITextButtonIs>(parent, name, localIndex); break;
-    case UITYPE_PRESS_BUTTON_IS: w = Make<GxTaskUIPressButtonIs>(parent, name, localIndex); break;
-    case UITYPE_TIMER_BUTTON_IS: w = Make<GxTaskUITimerButtonIs>(parent, name, localIndex); break;
-    case UITYPE_SPIN_BUTTON_IS: w = Make<GxTaskUISpinButtonIs>(parent, name, localIndex); break;
-    case UITYPE_HSLIDER_IS: w = Make<GxTaskUIHSliderIs>(parent, name, localIndex); break;
-    case UITYPE_VSLIDER_IS: w = Make<GxTaskUIVSliderIs>(parent, name, localIndex); break;
-    case UITYPE_MENU_IS: w = Make<GxTaskUIMenuIs>(parent, name, localIndex); break;
-    case UITYPE_HBAR_IS: w = Make<GxTaskUIHBarIs>(parent, name, localIndex); break;
-    case UITYPE_TIP_HELP_IS: w = Make<GxTaskUITipHelpIs>(parent, name, localIndex); break;
-    case UITYPE_DROP_MENU_ITEM_IS: w = Make<GxTaskUIDropMenuItemIs>(parent, name, localIndex); break;
-    case UITYPE_DROP_MENU_IS: w = Make<GxTaskUIDropMenuIs>(parent, name, localIndex); break;
-    case UITYPE_LIST_BOX_FX: w = Make<GxTaskUIListBoxFx>(parent, name, localIndex); break;
-    case UITYPE_TEXT_LOG_FX: w = Make<GxTaskUITextLogFx>(parent, name, localIndex); break;
+#define TESS_MAKE_UI(type, Class) \
+  case type: w = Make<Class>(parent, name, localIndex); break;
+    TESS_UI_TYPES(TESS_MAKE_UI)
+#undef TESS_MAKE_UI
     default: return nullptr;
   }
   if (index != -1 && !name.empty()) {
@@ -137,6 +168,41 @@ GxTaskUIBase* GxUILayoutBuilder::CreateWidgetFromLayout(GxTaskBase* parent, cons
   w->ApplyLayout(row);
   w->ApplyModule(*module);
   return w;
+}
+
+void GxUILayoutBuilder::CheckRows(const std::function<void(int32_t id, const std::string& message)>& report) const {
+  // the widgets the rows make, by task name
+  std::map<GxString, int32_t> made;
+  for (int32_t id = 0; id <= m_Layouts->GetHighestID(); ++id) {
+    const DBUILayoutRow* row = m_Layouts->GetRow(id);
+    if (row && row->m_Create != 0 && !row->m_TaskName.empty()) made.emplace(row->m_TaskName, id);
+  }
+  for (int32_t id = 0; id <= m_Layouts->GetHighestID(); ++id) {
+    const DBUILayoutRow* row = m_Layouts->GetRow(id);
+    if (!row || row->m_Create == 0) continue;
+    const std::string task = GxUtf16ToUtf8(row->m_TaskName);
+    const DBUIModuleRow* module = FindModule(row->m_ModuleName);
+    if (!module) {
+      report(id, "layout " + task + ": module '" + GxUtf16ToUtf8(row->m_ModuleName) + "' does not exist");
+    } else if (!ModuleLooksSound(*module)) {
+      report(id, "layout " + task + ": module '" + GxUtf16ToUtf8(row->m_ModuleName) + "' has a negative size");
+    } else if (!GxIsUIType(module->m_UIType)) {
+      report(id, "layout " + task + ": module '" + GxUtf16ToUtf8(row->m_ModuleName) + "' has the UI type " +
+                     std::to_string(module->m_UIType) + ", which makes no widget");
+    }
+    // a folder a screen makes ("$UI:SeqConfig", "$UI_SOUND:SeqConfig") or
+    // the widget of another row
+    const GxString& parent = row->m_ParentName;
+    const size_t colon = parent.find(u':');
+    if (!parent.empty() && parent[0] == u'$' && colon != GxString::npos && colon > 1 && colon + 1 < parent.size())
+      continue;
+    if (parent.empty()) {
+      report(id, "layout " + task + ": the row names no parent");
+    } else if (!made.count(parent)) {
+      report(id, "layout " + task + ": the parent '" + GxUtf16ToUtf8(parent) +
+                     "' is neither a screen's folder ($NAME:Seq...) nor a widget another row makes");
+    }
+  }
 }
 
 int GxUILayoutBuilder::BuildUIFromLayout(GxTaskBase* parent, GxStringView parentName) const {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "base/gxstring.h"
 
@@ -21,6 +23,13 @@ struct DBUILayoutRow;
 // makes it the task name and the local name with that index. Null for an
 // unknown type.
 GxTaskUIBase* GxCreateUIByType(int32_t uiType, GxTaskBase* parent, GxStringView name, int32_t index);
+
+// True when the UI type makes a widget (GxCreateUIByType knows it).
+bool GxIsUIType(int32_t uiType);
+// The widget class a UI type makes ("GxTaskUIButtonIs"), or null. Classes
+// ending in "Is" draw from an image set (uigis/<ImageSetName>.gis), those
+// ending in "Fx" a picture (<ImageSetName>/<ImageName>.png).
+const char* GxUITypeClassName(int32_t uiType);
 
 class GxUILayoutBuilder {
  public:
@@ -41,6 +50,12 @@ class GxUILayoutBuilder {
   // The same from a module row alone (ApplyModule only).
   GxTaskUIBase* CreateWidgetFromModule(GxTaskBase* parent, const DBUIModuleRow& row, GxStringView name,
                                        int32_t index) const;
+  // The rules a layout row meets to build, checked without making anything
+  // (the data check): for every row that is created, its module exists, has
+  // a sound size and a type that makes a widget, and its parent is a
+  // screen's folder ("$UI:" + name) or the widget of another created row.
+  // report(row ID, message) for each problem.
+  void CheckRows(const std::function<void(int32_t id, const std::string& message)>& report) const;
   // The module of that name, or null (a module needs an ID of 1 or more).
   const DBUIModuleRow* FindModule(GxStringView name) const;
   // The first layout row with that task name; logged with `where` (the

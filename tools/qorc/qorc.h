@@ -254,6 +254,18 @@ struct BuildOptions {
   char form = 'Z';        // 'T', 'B' or 'Z'
   int jobs = 0;           // 0: one per processor
   bool werror = false;
+  bool missingMediaIsError = false;  // the engine's data check: a missing file is an error
+};
+
+// A file a script names that the game folder has (with gameDir set): where
+// it is named and the path found (relative to the game folder), for checks
+// that go on to open it.
+struct MediaUse {
+  std::string file;  // the script as shown
+  int32_t line = 0, col = 0;
+  char media = 0;    // media kind letter (see qorc_commands.cpp)
+  U16 path;
+  U16 command;
 };
 
 struct BuildResult {
@@ -265,6 +277,7 @@ struct BuildResult {
   bool written = false;   // the code file holds this program
   bool upToDate = false;  // it did already: nothing was written
   std::vector<Diagnostic> diags;  // in file and line order
+  std::vector<MediaUse> media;    // with gameDir: every file found, in script order
 };
 
 BuildResult Build(const BuildOptions& options);

@@ -325,6 +325,8 @@ BuildResult Build(const BuildOptions& opt) {
     LinkInput in;
     in.env = &env;
     in.gameDir = opt.gameDir;
+    in.missingMediaIsError = opt.missingMediaIsError;
+    in.media = &res.media;
     for (SourceFile& f : files) in.units.push_back(f.unit.get());
     Link(in, prog, linkDiags);
   }

@@ -85,6 +85,8 @@ struct LinkInput {
   const Environment* env = nullptr;
   std::vector<const Unit*> units;  // in name order
   std::string gameDir;             // empty: no media checks
+  bool missingMediaIsError = false;
+  std::vector<MediaUse>* media = nullptr;  // receives the files found
 };
 void Link(const LinkInput& in, Program& prog, std::vector<Diagnostic>& diags);
 

@@ -284,6 +284,7 @@ void Link(const LinkInput& in, Program& prog, std::vector<Diagnostic>& diags) {
       if (!game) continue;
       bool found = false;
       std::string shown;
+      U16 foundPath;
       if (r.media == 'f' || r.media == 'o') {
         if (!in.env->haveCharacters) continue;
         if (r.media == 'f') {
@@ -292,14 +293,18 @@ void Link(const LinkInput& in, Program& prog, std::vector<Diagnostic>& diags) {
           U16 path = c->standPath + r.text;
           found = game->Exists(path);
           shown = ToUtf8(path);
+          foundPath = path;
         } else {
           for (const Character& c : in.env->characters) {
             if (c.id < 1 || c.voicePath.empty() || c.voicePath == u"*") continue;
             U16 base = c.voicePath + r.text;
-            if (game->Exists(base) || game->Exists(base + u".ogg") || game->Exists(base + u".wav")) {
-              found = true;
-              break;
-            }
+            for (const U16& p : {base, base + u".ogg", base + u".wav"})
+              if (game->Exists(p)) {
+                found = true;
+                foundPath = p;
+                break;
+              }
+            if (found) break;
           }
           shown = ToUtf8(r.text) + " in the characters' voice folders";
         }
@@ -307,10 +312,12 @@ void Link(const LinkInput& in, Program& prog, std::vector<Diagnostic>& diags) {
         U16 path = FromUtf8(MediaFolder(r.media)) + r.text;
         found = game->Exists(path);
         shown = ToUtf8(path);
+        foundPath = path;
       }
+      if (found && in.media) in.media->push_back({u.displayPath, r.line + 1, r.col, r.media, foundPath, r.command});
       if (!found) {
         Diagnostic d;
-        d.sev = Severity::Warning;
+        d.sev = in.missingMediaIsError ? Severity::Error : Severity::Warning;
         d.file = u.displayPath;
         d.line = r.line + 1;
         d.col = r.col;
