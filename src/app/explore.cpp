@@ -62,6 +62,20 @@ bool IsStatementLine(const GxQorScriptStep& step) {
   }
 }
 
+bool HasBuiltin(const GxQorScriptStep& step, const GxString& name) {
+  for (const GxQorToken& t : step.m_Tokens)
+    if (t.GetType() == QOR_TK_BUILTIN && t.m_Str == name) return true;
+  return false;
+}
+
+// The end word of the block a line's command opens ("endtext" after TEXT,
+// "endstand" after STAND), or "".
+GxString BlockEnd(const GxQorScriptStep& step) {
+  if (HasBuiltin(step, u"text")) return u"endtext";
+  if (HasBuiltin(step, u"stand")) return u"endstand";
+  return GxString();
+}
+
 // Everything the explorer learns from the engine while it plays: the lines
 // the worker steps onto, the labels it enters, the log lines.
 class Watcher : public GxQorStepObserver, public GxDebugListenerBase, public AvgSceneObserver {
@@ -167,6 +181,7 @@ class Explorer {
     return U8(m_ScriptsFolder + script + u".qor");
   }
   void Take(int32_t item, const OpenChoice& at, Prefix& prefix);
+  void ReturnToScreen();
 
   const GxExploreOptions& m_Options;
   GxCore& m_Core;
@@ -236,6 +251,24 @@ Explorer::Stop Explorer::Play(GxExplorePath& path) {
       return Stop::Stuck;
     }
   }
+}
+
+void Explorer::ReturnToScreen() {
+  GxTaskManage* tm = m_Core.GetTaskManage();
+  auto settle = [&] {
+    for (int i = 0; i < 120; ++i) {
+      const GxSeqWorkSlot& s = tm->GetWorkSlot(0);
+      if (!s.m_Pending && s.m_Running) return;
+      m_Core.RunPass();
+      ++m_Frames;
+    }
+  };
+  settle();
+  if (tm->GetWorkSlot(0).m_pCurrent == m_pScreen) return;
+  // the worker is not running (the path ended), so entering the screen steps nothing
+  if (GxQorWorkerEx* worker = GxScript().m_pMainWorker) worker->ClearStacks();
+  tm->ChangeSequence(m_pScreen, 0, 0, 2);
+  settle();
 }
 
 void Explorer::Take(int32_t item, const OpenChoice& at, Prefix& prefix) {
@@ -349,7 +382,6 @@ GxExploreReport Explorer::Run() {
       path.errors = now.errors;
       path.warnings = now.warnings;
       path.frames = now.frames;
-      if (path.result == "ending" && !path.errors.empty()) path.result = "error";
       report.paths.push_back(std::move(path));
 
       // back to the newest choice with an item left
@@ -363,6 +395,8 @@ GxExploreReport Explorer::Run() {
       GxUserData& data = *m_Core.GetUserData();
       // a path that stopped on an error or a runaway loop left the engine stopped
       qor->ResetFlags();
+      // a path that left the playing screen (to the title) comes back to it first
+      ReturnToScreen();
       const bool restored = ReadPermanentBytes(*m_Core.GetUserDataPerman(), c.perman, u"explore", save) &&
                             LoadGameDataBytes(data, c.game, u"explore", true, save);
       if (!restored || !data.m_IsSelecting) {
@@ -386,7 +420,18 @@ GxExploreReport Explorer::Run() {
     GxExploreScript out;
     out.name = U8(s.m_ScriptName);
     out.file = FileOf(s.m_ScriptName);
-    const std::vector<bool>& reached = m_Watch->m_Reached[i];
+    std::vector<bool> reached = m_Watch->m_Reached[i];
+    // the lines of a TEXT or STAND block are read by its command, never stepped
+    for (size_t l = 0; l < s.m_Lines.size(); ++l) {
+      const GxString end = BlockEnd(s.m_Lines[l]);
+      if (end.empty()) continue;
+      size_t k = l + 1;
+      for (; k < s.m_Lines.size(); ++k) {
+        reached[k] = reached[l];
+        if (HasBuiltin(s.m_Lines[k], end)) break;
+      }
+      l = k;
+    }
     for (size_t l = 0; l < s.m_Lines.size(); ++l) {
       if (!IsStatementLine(s.m_Lines[l])) continue;
       ++out.lines;
@@ -509,7 +554,7 @@ std::string GxExploreText(const GxExploreReport& r) {
   int stuck = 0, failed = 0, withWarnings = 0;
   for (const GxExplorePath& p : r.paths) {
     if (p.result == "stuck") ++stuck;
-    if (p.result == "error") ++failed;
+    if (p.result == "error" || !p.errors.empty()) ++failed;
     if (!p.warnings.empty()) ++withWarnings;
     if (p.result == "ending" && p.errors.empty() && p.warnings.empty()) continue;
     if (p.result == "ending") {
@@ -620,6 +665,8 @@ GxExploreReport GxExploreGame(const GxExploreOptions& options, GxWindowSystem* w
     o.fixedStep = true;
     o.hasSeed = true;
     o.seed = options.seed;
+    o.singleInstance = false;
+    o.draw = false;
     core.SetOptions(o);
     if (!core.Initialize(nullptr)) {
       report.startError = "the game did not start (see the messages above)";

@@ -87,7 +87,7 @@ bool GxCore::Initialize(void* instance) {
   m_pSystemConfig->LoadSettingIni();
 
   // 4. single instance, keyed by the title
-  if (!m_SingleInstance.Acquire(m_pSystemConfig->GetAppTitle())) {
+  if (m_Options.singleInstance && !m_SingleInstance.Acquire(m_pSystemConfig->GetAppTitle())) {
     ShowMessage(m_pSystemConfig->GetAppTitle(), kMsgRunning);
     return false;
   }
@@ -524,7 +524,7 @@ void GxCore::RunFrame() {
     if (m_pTaskManage->IsSwitchPendingOrEndRequested() || m_pTaskManage->IsStopStepping()) break;
   }
   // a frame in which nothing on screen changed is neither drawn nor presented
-  if (m_pTaskManage->NeedsDraw() || m_pDevices->NeedsRedraw()) {
+  if (m_Options.draw && (m_pTaskManage->NeedsDraw() || m_pDevices->NeedsRedraw())) {
     m_pDevices->BeginDraw();
     m_pTaskManage->DrawRenderLists();
     m_pDevices->Present();

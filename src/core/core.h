@@ -35,6 +35,12 @@ struct GxCoreOptions {
   int64_t maxFrames = -1;     // --frames (negative: no limit)
   bool hasSeed = false;       // --seed
   uint32_t seed = 0;
+  // The branch explorer plays beside a running copy of the game (its saves
+  // go to a folder of its own), so it does not take the single instance.
+  bool singleInstance = true;
+  // Frames are run but not drawn (the explorer looks at the game's state,
+  // never at its picture).
+  bool draw = true;
 };
 
 class GxCore : public GxCoreServices {
