@@ -120,13 +120,16 @@ class Watcher : public GxQorStepObserver, public GxDebugListenerBase, public Avg
   void OnSelectOpened() override {
     m_MenuScript = m_Script;
     m_MenuLine = m_Line;
+    ++m_Shown;
   }
+  void OnMessage(const GxString&, const GxString&, bool) override { ++m_Shown; }
 
   std::vector<std::vector<bool>> m_Reached;
   std::unordered_map<GxString, size_t> m_ScriptIndex;
   std::map<std::pair<GxString, int32_t>, GxString> m_LabelAt;
   int64_t m_Steps = 0;
   int64_t m_FrameSteps = 0;
+  int64_t m_Shown = 0;  // messages and menus put before the player
   int64_t m_RunawayLimit = INT64_MAX;
   bool m_Runaway = false;
   GxString m_Script;
@@ -205,7 +208,7 @@ Explorer::Stop Explorer::Play(GxExplorePath& path) {
   for (;;) {
     // skip mode stays on whatever the script or a choice did to it
     if (GxUIManage* ui = m_Core.GetUIManage()) ui->SetSkipMode(true);
-    const int64_t before = m_Watch->m_Steps;
+    const int64_t before = m_Watch->m_Shown;
     m_Watch->m_FrameSteps = 0;
     m_Core.RunPass();
     ++frames;
@@ -241,9 +244,10 @@ Explorer::Stop Explorer::Play(GxExplorePath& path) {
       path.how = "the script ended";
       return Stop::Ending;
     }
-    idle = m_Watch->m_Steps == before ? idle + 1 : 0;
+    // a player would have nothing to answer: no message, no choice
+    idle = m_Watch->m_Shown == before ? idle + 1 : 0;
     if (idle >= m_Options.stuckFrames) {
-      path.how = "no statement ran for " + std::to_string(idle) + " frames";
+      path.how = "no message or choice for " + std::to_string(idle) + " frames";
       return Stop::Stuck;
     }
     if (frames >= m_Options.maxPathFrames) {

@@ -4,9 +4,9 @@
 // permanent data), so the shared start of two paths is played once. It
 // reports the endings reached with the choices that lead there, the script
 // lines and labels no path reached, the errors and warnings each path
-// logged, the coverage of each script, and paths that got stuck (no
-// statement ran for a number of frames) or ran away (a loop that never
-// waits). See docs/check-and-explore.md.
+// logged, the coverage of each script, and paths that got stuck (nothing
+// for the player to answer, no message and no choice, for a number of
+// frames) or ran away (a loop that never waits inside one frame). See docs/check-and-explore.md.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@
 struct GxExploreOptions {
   std::string label = "MAIN";   // where the scenario starts
   int64_t budget = 1000;        // the most paths played; the rest is reported as not explored
-  int64_t stuckFrames = 1800;   // frames without a statement before a path counts as stuck
+  int64_t stuckFrames = 1800;   // frames without a message or a choice before a path counts as stuck
   int64_t maxPathFrames = 500000;        // frames of one path (from its last choice)
   int64_t maxStepsPerFrame = 2000000;    // tokens in one frame before the script counts as a runaway loop
   uint32_t seed = 1;

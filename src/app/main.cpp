@@ -45,8 +45,8 @@ const char kUsage[] =
     "                     a path logs an error or gets stuck)\n"
     "  --json FILE        with --explore: also write the report as JSON\n"
     "  --budget N         with --explore: play at most N paths (default 1000)\n"
-    "  --stuck-frames N   with --explore: a path that runs no statement for N\n"
-    "                     frames is stuck (default 1800)\n"
+    "  --stuck-frames N   with --explore: a path that shows no message and no\n"
+    "                     choice for N frames is stuck (default 1800)\n"
     "  --label NAME       with --explore: start at this label (default MAIN)\n"
     "  --help             show this text\n"
     "  --version          show the version\n";

@@ -690,7 +690,9 @@ void GxQorSetStepObserver(GxQorStepObserver* observer) { g_StepObserver = observ
 GxQorStepObserver* GxQorGetStepObserver() { return g_StepObserver; }
 
 bool GxQorWorker::Step(GxQorFunctionBinder* binder) {
-  if (m_ExecStack.empty()) return false;
+  // a stopped engine runs nothing: callers that step "while Step() is true"
+  // must not spin on a worker that an error stopped
+  if (m_ExecStack.empty() || m_pQor->IsStopped()) return false;
   while (!m_pQor->IsStopped() && !m_ExecStack.empty()) {
     GxQorExecStackElement& f = m_ExecStack.back();
     GxQorScriptEntity* e = ResolveEntity(f);
@@ -785,7 +787,7 @@ bool GxQorWorker::Step(GxQorFunctionBinder* binder) {
     if (action == StepAction::Fail) return false;
     if (action == StepAction::Finish) break;
   }
-  return !m_ExecStack.empty();
+  return !m_ExecStack.empty() && !m_pQor->IsStopped();
 }
 
 // ---------------------------------------------------------------- the game's worker

@@ -134,7 +134,8 @@ class GxQorWorker {
   // engine's OnError with the instance's script name ("*" without one) and
   // the top frame's line.
   virtual void ReportErrorText(const GxString& prefix, const GxQorScriptEntity* entity, const GxString& message);
-  // Runs one statement. True while the exec stack is not empty.
+  // Runs one statement. True while the exec stack is not empty and the
+  // engine is not stopped (an error or SetStop ends the stepping).
   virtual bool Step(GxQorFunctionBinder* binder);
 
   template <typename... Args>
