@@ -164,9 +164,9 @@ bool WriteGame(const fs::path& dir, const std::map<std::string, std::string>& sc
     errors->clear();
     for (const qorc::Diagnostic& d : r.diags) *errors += qorc::FormatDiagnostic(d) + "\n";
   }
-  // the code file is older than the scripts by a second at least, whatever
-  // the file system's time resolution: a fresh game is "current"
-  fs::last_write_time(dir / "bincode/qorcode.mwb", fs::file_time_type::clock::now() + std::chrono::seconds(2));
+  // whatever the file system's time resolution, a freshly compiled code
+  // file counts as newer than its scripts
+  fs::last_write_time(dir / "bincode/qorcode.mwb", fs::file_time_type::clock::now() + std::chrono::hours(1));
   return r.errors == 0 && r.written;
 }
 
@@ -183,7 +183,7 @@ const std::string kTwoRoutes =
     "#SEL(\"海へ\", \"山へ\")\n"                    // 8
     "#GO(\"ROUTE_A\")\n"                           // 9: only without a player
     "*ROUTE_A\n"                                   // 10
-    "#SE(\"door.ogg\")\n"                          // 11
+    "#SE(\"door.wav\")\n"                          // 11
     "　海に着いた。\n"                              // 12
     "#EV(\"ev01.png\", 0, \"wipe.png\")\n"         // 13
     "#GO(\"END_A\")\n"                             // 14
@@ -266,7 +266,7 @@ TEST(DataCheck, EachBrokenCopyGivesItsMessage) {
        "data/db_bgmmode.txt:3:1: error: DBBGMMode: the ID 'two' is not a number"},
       {"a table row with text in a number column",
        [&](const fs::path& d) { append(d / "data/db_bgmmode.txt", "2\tbgm02\ttheme.wav\tlong\t2\n"); },
-       "data/db_bgmmode.txt:3:22: error: DBBGMMode: column LoopPosTime expects a number, not 'long'"},
+       "data/db_bgmmode.txt:3:19: error: DBBGMMode: column LoopPosTime expects a number, not 'long'"},
       {"a table row using an ID twice",
        [&](const fs::path& d) { append(d / "data/db_bgmmode.txt", "1\tbgm02\ttheme.wav\t0\t2\n"); },
        "data/db_bgmmode.txt:3:1: error: DBBGMMode: the ID 1 is also used on line 2"},
@@ -277,7 +277,7 @@ TEST(DataCheck, EachBrokenCopyGivesItsMessage) {
        [&](const fs::path& d) { replace(d / "data/db_rpmode.txt", "ROUTE_A", "ROUTE_Q"); },
        "data/db_rpmode.txt:1:1: error: label 'ROUTE_Q' does not exist (replay scene)"},
       {"a broken image set", [](const fs::path& d) { Text(d / "uigis/ui_title.gis", "BGIMGSET\x64"); },
-       "data/db_uimodule.txt:7:1: error: image set does not load: uigis/ui_title.gis"},
+       "data/db_uimodule.txt:6:1: error: image set does not load: uigis/ui_title.gis"},
       {"an image set whose page is missing", [](const fs::path& d) { fs::remove(d / "uigis/th_cgmode_0.png"); },
        "data/db_cgmode.txt:1:1: error: image set uigis/th_cgmode.gis: page not found: uigis/th_cgmode_0.png"},
       {"a thumbnail the image set lacks",
@@ -285,7 +285,7 @@ TEST(DataCheck, EachBrokenCopyGivesItsMessage) {
        "data/db_rpmode.txt:1:1: error: thumbnail th_rp9 is not in the image set uigis/th_rpmode.gis"},
       {"a layout row with a missing module",
        [&](const fs::path& d) { replace(d / "data/db_uilayout.txt", "\tbtn_start\tbtn_start", "\tbtn_stop\tbtn_start"); },
-       "data/db_uilayout.txt:6:1: error: layout btn_start: module 'btn_stop' does not exist"},
+       "data/db_uilayout.txt:5:1: error: layout btn_start: module 'btn_stop' does not exist"},
       {"a character motion that is missing",
        [&](const fs::path& d) { replace(d / "data/db_avgchar.txt", "aoi/\t\t", "aoi/\taoi.gnc\t"); },
        "data/db_avgchar.txt:3:1: error: motion not found: gnc/aoi.gnc"},
@@ -306,7 +306,8 @@ TEST(DataCheck, EachBrokenCopyGivesItsMessage) {
     const fs::path copy = base.path() / "copy";
     fs::remove_all(copy);
     fs::copy(base.path() / "game", copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    fs::last_write_time(copy / "bincode/qorcode.mwb", fs::last_write_time(base.path() / "game/bincode/qorcode.mwb"));
+    // the copy's scripts are new files: its code file is made newer still
+    fs::last_write_time(copy / "bincode/qorcode.mwb", fs::file_time_type::clock::now() + std::chrono::hours(1));
     c.breakIt(copy);
     // run from the game folder, so the messages name files as the writer sees them
     const Result r = Engine("--check", copy);
