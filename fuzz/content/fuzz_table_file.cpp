@@ -4,6 +4,9 @@ namespace {
 template <typename T>
 void Drive(const uint8_t* data, size_t size) {
   T t;
+  // the data check's strict reading of the same text first
+  for (const GxDBBase::RowProblem& p : t.CheckRows(data, size))
+    if (p.line < 1 || p.col < 1 || p.message.empty()) __builtin_trap();
   t.LoadFromMemory(data, size, u"fuzz");
   for (int id = -1; id <= t.GetHighestID() + 1; ++id) {
     t.GetCellInt(id, "ID");
