@@ -294,7 +294,7 @@ void MakeGame(const fs::path& root, Game& g, const std::string& opening = "") {
   std::ofstream(data / "db_keymap.txt")
       << "# ID\tName\tShowName\tEssential\tGroup\tNotChange\tAllowDevice\tKey1\tKey2\tKey3\tKey4\tKey5\tKey6\tHelp\n"
          "0\tDECIDE\t決定\t1\t0\t0\t7\tKC_KEYB_RETURN\n"
-         "1\tCANCEL\t戻る\t1\t0\t0\t7\tKC_KEYB_ESCAPE\n"
+         "1\tCANCEL\t戻る\t1\t0\t0\t7\tKC_KEYB_BACK\n"
          "2\tUP\t上\t0\t0\t0\t7\tKC_KEYB_UP\n"
          "3\tDOWN\t下\t0\t0\t0\t7\tKC_KEYB_DOWN\n"
          "4\tLEFT\t左\t0\t0\t0\t7\tKC_KEYB_LEFT\n"
@@ -562,12 +562,13 @@ TEST(ScreensEngine, KeyboardReachesEveryScreen) {
     for (int i = 0; i < n; ++i) key("DOWN");
     key("RETURN");
     shot(name);
-    key("ESCAPE");  // cancel presses btn_back
+    key("BACK");  // cancel presses btn_back (Escape is the debug tools')
     shot(std::string("back_") + name);
   }
   // the game itself
   key("DOWN");
   key("RETURN");
+  f += 80;  // the game fades in from black over a second
   shot("k_game.png");
   ASSERT_EQ(RunEngine(d, g, in, f + 10, "keys"), 0) << tess_test::ReadFile(d / "keys.out");
   Shot s;
