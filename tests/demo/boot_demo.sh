@@ -27,10 +27,15 @@ test -s "$work/save/userconf.dat"
 # a clean start logs only what is still to come: the playing screen's rows
 # the demo's UI tables do not have yet (the adventure layer falls back to
 # its built-in window); the boot sequence is the screens' own
-errors="$(iconv -f UTF-16 -t UTF-8 "$work/save/error.log")"
-expected="UIレイアウトデータ[\$MESWIN:SeqAvgMain]が見つかりません:SeqAvgMain
-UIレイアウトデータ[\$NAMEWIN:SeqAvgMain]が見つかりません:SeqAvgMain
-UIモジュールデータ[btn_select0]が見つかりません:SeqAvgMain"
+# (each kind once: the adventure layer looks the rows up again when the
+# boot and title screens reset it)
+errors="$(iconv -f UTF-16 -t UTF-8 "$work/save/error.log" | LC_ALL=C sort -u)"
+expected="$(LC_ALL=C sort -u <<'EOF'
+UIレイアウトデータ[$MESWIN:SeqAvgMain]が見つかりません:SeqAvgMain
+UIレイアウトデータ[$NAMEWIN:SeqAvgMain]が見つかりません:SeqAvgMain
+UIモジュールデータ[btn_select0]が見つかりません:SeqAvgMain
+EOF
+)"
 if [ "$errors" != "$expected" ]; then
   echo "unexpected errors on a clean start:" >&2
   echo "$errors" >&2
