@@ -327,11 +327,14 @@ GxExploreReport Explorer::Run() {
     std::vector<OpenChoice> open;
     Prefix prefix;
     GxSaveContext& save = GxGetSaveContext();
-    for (;;) {
-      GxExplorePath path;
+    auto forget = [this] {
       m_Watch->m_Labels.clear();
       m_Watch->m_Errors.clear();
       m_Watch->m_Warnings.clear();
+    };
+    forget();
+    for (;;) {
+      GxExplorePath path;
       m_Watch->m_Runaway = false;
       const Stop stop = Play(path);
       // what this stretch played joins what the path played before it
@@ -342,6 +345,7 @@ GxExploreReport Explorer::Run() {
       join(now.labels, m_Watch->m_Labels);
       join(now.errors, m_Watch->m_Errors);
       join(now.warnings, m_Watch->m_Warnings);
+      forget();
       now.frames += path.frames;
 
       const bool budgetLeft = static_cast<int64_t>(report.paths.size()) < m_Options.budget;
@@ -399,8 +403,10 @@ GxExploreReport Explorer::Run() {
       GxUserData& data = *m_Core.GetUserData();
       // a path that stopped on an error or a runaway loop left the engine stopped
       qor->ResetFlags();
-      // a path that left the playing screen (to the title) comes back to it first
+      // a path that left the playing screen (to the title) comes back to it
+      // first; what the other screens logged meanwhile is no path's
       ReturnToScreen();
+      forget();
       const bool restored = ReadPermanentBytes(*m_Core.GetUserDataPerman(), c.perman, u"explore", save) &&
                             LoadGameDataBytes(data, c.game, u"explore", true, save);
       if (!restored || !data.m_IsSelecting) {
