@@ -457,9 +457,10 @@ void Checker::CheckTables() {
                            U8(uiSets + r->m_ImageSetName) + ".gis");
   });
   // UI layouts: each row builds from a module, under a screen or a widget made before it
-  GxUILayoutBuilder(m_Tables.uiModule, m_Tables.uiLayout).CheckRows([&](int32_t id, const std::string& message) {
-    Problem(at(m_Tables.uiLayout, kDBUILayoutFile, id), true, message);
-  });
+  GxUILayoutBuilder(m_Tables.uiModule, m_Tables.uiLayout)
+      .CheckRows([&](int32_t id, bool error, const std::string& message) {
+        Problem(at(m_Tables.uiLayout, kDBUILayoutFile, id), error, message);
+      });
 }
 
 void Checker::CheckConfiguredFiles() {

@@ -171,7 +171,8 @@ GxTaskUIBase* GxUILayoutBuilder::CreateWidgetFromLayout(GxTaskBase* parent, cons
   return w;
 }
 
-void GxUILayoutBuilder::CheckRows(const std::function<void(int32_t id, const std::string& message)>& report) const {
+void GxUILayoutBuilder::CheckRows(
+    const std::function<void(int32_t id, bool error, const std::string& message)>& report) const {
   // the widgets the rows make, by task name
   std::map<GxString, int32_t> made;
   for (int32_t id = 0; id <= m_Layouts->GetHighestID(); ++id) {
@@ -184,24 +185,26 @@ void GxUILayoutBuilder::CheckRows(const std::function<void(int32_t id, const std
     const std::string task = GxUtf16ToUtf8(row->m_TaskName);
     const DBUIModuleRow* module = FindModule(row->m_ModuleName);
     if (!module) {
-      report(id, "layout " + task + ": module '" + GxUtf16ToUtf8(row->m_ModuleName) + "' does not exist");
+      report(id, true, "layout " + task + ": module '" + GxUtf16ToUtf8(row->m_ModuleName) + "' does not exist");
     } else if (!ModuleLooksSound(*module)) {
-      report(id, "layout " + task + ": module '" + GxUtf16ToUtf8(row->m_ModuleName) + "' has a negative size");
+      report(id, true, "layout " + task + ": module '" + GxUtf16ToUtf8(row->m_ModuleName) + "' has a negative size");
     } else if (!GxIsUIType(module->m_UIType)) {
-      report(id, "layout " + task + ": module '" + GxUtf16ToUtf8(row->m_ModuleName) + "' has the UI type " +
+      report(id, true, "layout " + task + ": module '" + GxUtf16ToUtf8(row->m_ModuleName) + "' has the UI type " +
                      std::to_string(module->m_UIType) + ", which makes no widget");
     }
-    // a folder a screen makes ("$UI:SeqConfig", "$UI_SOUND:SeqConfig") or
-    // the widget of another row
+    // a folder a screen makes ("$UI:SeqConfig", "$UI_SOUND:SeqConfig"), a
+    // dialog the engine makes ("dlg_shutdown") or the widget of another row
     const GxString& parent = row->m_ParentName;
     const size_t colon = parent.find(u':');
     if (!parent.empty() && parent[0] == u'$' && colon != GxString::npos && colon > 1 && colon + 1 < parent.size())
       continue;
+    if (parent.rfind(u"dlg_", 0) == 0 || made.count(parent)) continue;
     if (parent.empty()) {
-      report(id, "layout " + task + ": the row names no parent");
-    } else if (!made.count(parent)) {
-      report(id, "layout " + task + ": the parent '" + GxUtf16ToUtf8(parent) +
-                     "' is neither a screen's folder ($NAME:Seq...) nor a widget another row makes");
+      report(id, true, "layout " + task + ": the row names no parent");
+    } else {
+      // rows under another name are built only when some code asks for it
+      report(id, false, "layout " + task + ": the parent '" + GxUtf16ToUtf8(parent) +
+                            "' is no screen's folder ($NAME:Seq...), no dialog (dlg_...) and no widget another row makes");
     }
   }
 }

@@ -52,10 +52,11 @@ class GxUILayoutBuilder {
                                        int32_t index) const;
   // The rules a layout row meets to build, checked without making anything
   // (the data check): for every row that is created, its module exists, has
-  // a sound size and a type that makes a widget, and its parent is a
-  // screen's folder ("$UI:" + name) or the widget of another created row.
-  // report(row ID, message) for each problem.
-  void CheckRows(const std::function<void(int32_t id, const std::string& message)>& report) const;
+  // a sound size and a type that makes a widget (errors), and its parent is
+  // a folder a screen makes ("$NAME:Seq..."), a dialog ("dlg_...") or the
+  // widget of another created row (a warning: code may still build rows
+  // under another name). report(row ID, error, message) for each problem.
+  void CheckRows(const std::function<void(int32_t id, bool error, const std::string& message)>& report) const;
   // The module of that name, or null (a module needs an ID of 1 or more).
   const DBUIModuleRow* FindModule(GxStringView name) const;
   // The first layout row with that task name; logged with `where` (the
