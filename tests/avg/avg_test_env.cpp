@@ -188,9 +188,18 @@ AvgEngine::~AvgEngine() {
   m_Core.reset();
   m_Devices.reset();
   m_Windows.reset();
+  GxSetClock(nullptr);
+}
+
+void AvgEngine::AdvanceClock(GxCore&, int64_t frame, void* self) {
+  // one sixtieth of a second a frame, never backwards (start-up may have slept)
+  auto* e = static_cast<AvgEngine*>(self);
+  const uint32_t step = static_cast<uint32_t>((frame + 1) * 1000 / 60 - frame * 1000 / 60);
+  e->m_Clock.Advance(step);
 }
 
 bool AvgEngine::Start() {
+  GxSetClock(&m_Clock);
   m_Cwd = std::make_unique<tess_test::ScopedCwd>(m_Game);
   m_Windows = GxCreateSdlWindowSystem(true);
   if (!m_Windows) return false;
@@ -199,6 +208,7 @@ bool AvgEngine::Start() {
   options.deterministicMovies = true;
   m_Devices = std::make_unique<GxEngineDevices>(options);
   m_Core = std::make_unique<GxCore>();
+  m_Core->SetPassHook(&AvgEngine::AdvanceClock, this);
   m_Core->SetWindowSystem(m_Windows.get());
   m_Core->SetDevices(m_Devices.get());
   GxCoreOptions o;

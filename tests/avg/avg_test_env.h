@@ -15,6 +15,7 @@
 #include "avg/user_data.h"
 #include "avg/user_data_perman.h"
 #include "base/log.h"
+#include "platform/clock.h"
 #include "test_support.h"
 
 class GxCore;
@@ -96,7 +97,11 @@ class AvgEngine {
 
  private:
   void Post(int type, float x, float y, int button, int wheel = 0, uint32_t key = 0);
+  static void AdvanceClock(GxCore& core, int64_t frame, void* self);
   std::filesystem::path m_Game;
+  // the engine clock follows the fixed steps, so sounds end after their
+  // length in frames
+  GxManualClock m_Clock{1000};
   std::unique_ptr<tess_test::ScopedCwd> m_Cwd;
   std::unique_ptr<GxWindowSystem> m_Windows;
   std::unique_ptr<GxEngineDevices> m_Devices;
