@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
-  libpng-dev zlib1g-dev libvorbis-dev libogg-dev libopenal-dev
+  libpng-dev zlib1g-dev libvorbis-dev libogg-dev libopenal-dev libasound2-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the demo game's asset build (games/demo/assets): SVG rasteriser, Ogg

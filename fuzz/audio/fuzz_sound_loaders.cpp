@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,23 @@
 
 namespace {
 
-std::string Folder() {
-  static const std::string dir = [] {
-    std::string d = "/tmp/tess_fuzz_audio_" + std::to_string(getpid());
-    mkdir(d.c_str(), 0700);
+// The inputs are written to files (the loaders read through the file
+// layer): in memory (/dev/shm) where there is one, since rewriting a file on
+// a disk file system flushes it each time and costs more than the input.
+const std::string& Folder() {
+  static const std::string* dir = [] {
+    struct stat st;
+    const char* base = (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)) ? "/dev/shm" : "/tmp";
+    auto* d = new std::string(std::string(base) + "/tess_fuzz_audio_" + std::to_string(getpid()));  // kept to the end
+    mkdir(d->c_str(), 0700);
+    std::atexit([] {
+      for (const char* f : {"/f.wav", "/f.ogg"}) std::remove((Folder() + f).c_str());
+      ::rmdir(Folder().c_str());
+    });
     SetSuppressSlightErrors(true);
     return d;
   }();
-  return dir;
+  return *dir;
 }
 
 GxString WriteFile(const std::string& name, const uint8_t* data, size_t size) {

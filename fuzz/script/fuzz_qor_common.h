@@ -22,6 +22,31 @@ class FuzzBinder : public GxQorFunctionBinder {
   }
 };
 
+// One engine, worker and binder for the whole run (setting them up for every
+// input would cost more than the input itself); each input starts from an
+// empty program (Start).
+struct FuzzMachine {
+  FuzzQor qor;
+  GxQorWorkerEx worker{&qor};
+  GxQorBuiltinDefault builtins;
+  FuzzBinder binder;
+
+  FuzzMachine() {
+    qor.SetMainWorker(&worker);
+    builtins.RegisterFunctions(&binder);
+  }
+  static FuzzMachine& Get() {
+    static FuzzMachine* m = new FuzzMachine;  // never destroyed: libFuzzer exits without unwinding
+    return *m;
+  }
+  void Start() {
+    qor.Clear();
+    qor.ResetFlags();
+    qor.CreateExternVariables();
+    worker.Reset();
+  }
+};
+
 inline void FuzzRun(GxQor& qor, GxQorWorker& worker, GxQorFunctionBinder& binder, int maxSteps) {
   for (int i = 0; i < maxSteps && worker.IsRunning(); ++i) {
     if (qor.IsStopped()) qor.ResetFlags();  // go on after errors too

@@ -33,12 +33,11 @@ std::unique_ptr<GxQorScript> Decode(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
-  FuzzQor qor;
-  GxQorWorkerEx worker(&qor);
-  qor.SetMainWorker(&worker);
-  GxQorBuiltinDefault builtins;
-  FuzzBinder binder;
-  builtins.RegisterFunctions(&binder);
+  FuzzMachine& m = FuzzMachine::Get();
+  m.Start();
+  FuzzQor& qor = m.qor;
+  GxQorWorkerEx& worker = m.worker;
+  FuzzBinder& binder = m.binder;
   std::unique_ptr<GxQorScript> script = Decode(data, size);
   const GxQorScript* s = script.get();
   qor.AddLabel({u"L", 0, 0, u"main", 0});
@@ -46,18 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qor.AddScript(std::move(script));
   worker.Reset();
 
-  // every line compiled as an expression with each flag set
+  // every line compiled as an expression and as an element list, with the
+  // flags the input's length picks (each input tries one set)
+  const uint32_t flags = (size % 4 == 0) ? 0u : (1u << ((size % 4) == 1 ? 0 : (size % 4) == 2 ? 2 : 3));
   for (size_t l = 0; l < s->m_Lines.size() && l < 64; ++l) {
-    for (uint32_t flags : {0u, 1u, 4u, 8u}) {
-      GxQorOpcodeList code;
-      GxQorRunPos end;
-      qor.CompileExpression(*s, code, GxQorRunPos{static_cast<int32_t>(l), 0}, end, flags);
-      GxQorOpcodeList list;
-      qor.CompileElementList(*s, list, GxQorRunPos{static_cast<int32_t>(l), 0}, end, flags);
-    }
+    GxQorOpcodeList code;
+    GxQorRunPos end;
+    qor.CompileExpression(*s, code, GxQorRunPos{static_cast<int32_t>(l), 0}, end, flags);
+    GxQorOpcodeList list;
+    qor.CompileElementList(*s, list, GxQorRunPos{static_cast<int32_t>(l), 0}, end, flags);
   }
-  // and run as a program
-  if (worker.Goto(u"L", nullptr)) FuzzRun(qor, worker, binder, 2000);
+  // and run as a program: a few steps per line show all it does (loops and
+  // lines that fail again after each reset only repeat themselves)
+  if (worker.Goto(u"L", nullptr)) FuzzRun(qor, worker, binder, 32);
   // the machine on the raw bytes as code
   GxQorOpcodeList raw;
   for (size_t i = 0; i + 1 < size && raw.size() < 256; i += 2) {

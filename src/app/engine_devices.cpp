@@ -10,6 +10,7 @@
 #include "input/input.h"
 #include "movie/movie.h"
 #include "task/input_dispatch.h"
+#include "platform/clock.h"
 #include "platform/window.h"
 
 GxEngineDevices::GxEngineDevices(const GxEngineDeviceOptions& options)
@@ -114,14 +115,19 @@ void GxEngineDevices::Present() {
   if (!GxGraphics::IsInitialized()) return;
   if (m_InScene) GxGraphics::EndScene();
   m_InScene = false;
-  if (GxGraphics::Present()) ++m_Presented;
+  if (GxGraphics::Present()) {
+    ++m_Presented;
+    if (m_Options.frameLog)
+      std::fprintf(m_Options.frameLog, "present %llu\n", static_cast<unsigned long long>(GxTimeUs()));
+  }
 }
 
 void GxEngineDevices::ClearBackBuffer() {
   if (!GxGraphics::IsInitialized()) return;
   // keep the last presented frame for --screenshot before it goes black
   if (!m_Options.screenshotPath.empty()) {
-    if (m_Presented == 0 || !GxGraphics::SaveScreenshot(m_Options.screenshotPath))
+    m_ScreenshotWritten = m_Presented > 0 && GxGraphics::SaveScreenshot(m_Options.screenshotPath);
+    if (!m_ScreenshotWritten)
       LogError(u"Error/GxEngine スクリーンショットを保存できませんでした(%s)\n", m_Options.screenshotPath);
     m_Options.screenshotPath.clear();
   }

@@ -2,6 +2,7 @@
 // engines, graphics and movies.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 
 #include "core/devices.h"
@@ -16,6 +17,8 @@ struct GxEngineDeviceOptions {
   bool audioOnClock = false;
   // PNG of the last frame presented, written at exit (--screenshot).
   GxString screenshotPath;
+  // --frame-log: a "present <clock us>" line per presented frame (not owned).
+  std::FILE* frameLog = nullptr;
   // Movies show exactly the picture due at each frame (--fixed-step), so
   // screenshots are reproducible.
   bool deterministicMovies = false;
@@ -27,6 +30,8 @@ class GxEngineDevices : public GxCoreDevices {
   ~GxEngineDevices() override;
 
   GxInput& Input() { return *m_Input; }
+  // True once the --screenshot file was written (false when none was asked).
+  bool ScreenshotWritten() const { return m_ScreenshotWritten; }
 
   bool StartGraphics(GxWindowSystem* windows) override;
   void CreateDefaultShader() override;
@@ -69,6 +74,7 @@ class GxEngineDevices : public GxCoreDevices {
   GxEngineDeviceOptions m_Options;
   bool m_InScene = false;
   int64_t m_Presented = 0;
+  bool m_ScreenshotWritten = false;
   std::unique_ptr<GxInput> m_Input;
   std::unique_ptr<GxSoundVolumeSource> m_Volumes;
 };

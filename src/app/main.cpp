@@ -34,6 +34,7 @@ const char kUsage[] =
     "  --seed N           seed of the random generators\n"
     "  --input FILE       scripted input events\n"
     "  --screenshot FILE  PNG of the last frame drawn\n"
+    "  --frame-log FILE   write the frame timer's ticks and the presents to FILE\n"
     "  --check            check the game folder's data and exit\n"
     "  --help             show this text\n"
     "  --version          show the version\n";
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
   std::string gameDir;
   std::string inputFile;
   std::string screenshotFile;
+  std::string saveDir;
+  std::string frameLogFile;
   bool headless = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
     } else if (a == "--game") {
       gameDir = value("--game");
     } else if (a == "--save-dir") {
-      options.saveDirOverride = GxUtf8ToUtf16(value("--save-dir"));
+      saveDir = value("--save-dir");
     } else if (a == "--headless") {
       headless = true;
     } else if (a == "--log-stderr") {
@@ -97,6 +100,8 @@ int main(int argc, char** argv) {
       inputFile = value("--input");
     } else if (a == "--screenshot") {
       screenshotFile = value("--screenshot");
+    } else if (a == "--frame-log") {
+      frameLogFile = value("--frame-log");
     } else if (a == "--check") {
       std::fprintf(stderr, "tessaloom: %s is not available in this build yet\n", a.c_str());
       return 2;
@@ -114,6 +119,26 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   const std::filesystem::path startDir = std::filesystem::current_path(ec);
+  // file names on the command line are relative to where the engine was
+  // started, not to the game folder it moves into
+  auto fromStartDir = [startDir](const std::string& file) {
+    std::filesystem::path p(file);
+    if (p.is_relative()) p = startDir / p;
+    return GxUtf8ToUtf16(p.string());
+  };
+  if (!saveDir.empty()) options.saveDirOverride = fromStartDir(saveDir);
+
+  // Without a display SDL falls back to its offscreen driver and the game
+  // would run invisibly until killed: say so and stop, unless a video
+  // driver was chosen on purpose.
+  if (!headless && !GxHasDisplay()) {
+    std::fprintf(stderr,
+                 "tessaloom: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                 "Run it from a desktop session, or without a display with --headless\n"
+                 "(for example: ./scripts/play --headless --frames 600).\n");
+    return 1;
+  }
+
   if (!gameDir.empty() && chdir(gameDir.c_str()) != 0) {
     std::fprintf(stderr, "tessaloom: cannot enter the game folder '%s': %s\n", gameDir.c_str(), std::strerror(errno));
     return 1;
@@ -122,8 +147,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<GxWindowSystem> windows = GxCreateSdlWindowSystem(headless);
   if (!windows) {
     if (!headless) {
-      std::fprintf(stderr, "tessaloom: no display could be opened (%s); use --headless to run without one\n",
-                   std::getenv("DISPLAY") ? "SDL video failed" : "DISPLAY is not set");
+      std::fprintf(stderr, "tessaloom: no display could be opened (SDL video failed); use --headless to run without one\n");
       return 1;
     }
     windows = GxCreateHeadlessWindowSystem();
@@ -136,14 +160,18 @@ int main(int argc, char** argv) {
   SetFileCacheFileLimit(1048576);
   AddPackFile(u"syschs.gxp");
 
-  // screenshot files are relative to where the engine was started, not to
-  // the game folder
-  auto fromStartDir = [startDir](const std::string& file) {
-    std::filesystem::path p(file);
-    if (p.is_relative()) p = startDir / p;
-    return GxUtf8ToUtf16(p.string());
-  };
+  // the frame log (developer output, not a player file)
+  std::unique_ptr<FILE, int (*)(FILE*)> frameLog(nullptr, &std::fclose);
+  if (!frameLogFile.empty()) {
+    frameLog.reset(std::fopen(GxUtf16ToUtf8(fromStartDir(frameLogFile)).c_str(), "w"));
+    if (!frameLog) {
+      std::fprintf(stderr, "tessaloom: cannot write the frame log '%s': %s\n", frameLogFile.c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+  }
   GxEngineDeviceOptions deviceOptions;
+  deviceOptions.frameLog = frameLog.get();
   deviceOptions.audioOnClock = headless || options.fixedStep;
   deviceOptions.deterministicMovies = options.fixedStep;
   if (!screenshotFile.empty()) deviceOptions.screenshotPath = fromStartDir(screenshotFile);
@@ -153,6 +181,11 @@ int main(int argc, char** argv) {
 
   GxCore& core = GxCore::Instance();
   core.SetOptions(options);
+  if (FILE* log = frameLog.get()) {
+    core.GetFrameTimer().SetTickLog([log](int64_t now, int64_t delta, int steps) {
+      std::fprintf(log, "tick %lld %lld %d\n", static_cast<long long>(now), static_cast<long long>(delta), steps);
+    });
+  }
   core.SetWindowSystem(windows.get());
   core.SetDevices(&devices);
   GxInputScriptPlayer player(windows.get(), &devices.Input());
@@ -168,7 +201,14 @@ int main(int argc, char** argv) {
     core.Run();
     core.Exit();
     status = 0;
+    if (!screenshotFile.empty() && !devices.ScreenshotWritten()) {
+      // the run did its work, but what the caller asked for is missing
+      std::fprintf(stderr, "tessaloom: the screenshot could not be written to '%s' (see error.log)\n",
+                   screenshotFile.c_str());
+      status = 3;
+    }
   }
+  core.GetFrameTimer().SetTickLog(nullptr);
   ClearFileCache();
   ReleasePackFiles();
   return status;

@@ -28,6 +28,8 @@ void GxAudioSystem::SelectByMode(int soundEngineMode) {
 void GxAudioSystem::Service() {
   m_Audio.Update();
   m_Sound.Update();
+  m_Audio.Update3D();  // both do nothing unless started with 3D
+  m_Sound.Update3D();
 }
 
 void GxAudioSystem::StopDirectSound() { m_Sound.Finalize(); }

@@ -1,5 +1,7 @@
 #include "audio/gx_audio.h"
 
+#include "audio/sound_3d.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -51,11 +53,44 @@ const uint8_t* ToStereo(const GxWaveFormat& f, const uint8_t* data, uint32_t byt
   return out.data();
 }
 
-void SetupSource(ALuint source) {
+void SetupSource(ALuint source, bool positional) {
+  if (positional) {
+    // a 3D source: OpenAL pans, attenuates and shifts it (mono data)
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 1.0f);
+    alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_FALSE);
+    return;
+  }
   alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
   alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
   alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
   alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+}
+
+// OpenAL is right-handed with -z in front; the engine is left-handed with +z
+// in front.
+void AlVector(ALuint source, ALenum what, const GxSoundVector& v) { alSource3f(source, what, v.x, v.y, -v.z); }
+
+// The emitter's parameters on a 3D source; returns the listener-cone gain,
+// which the source's gain carries (OpenAL has no listener cone).
+float ApplyEmitter(ALuint source, const GxSound3DEmitter& e, const GxSound3DListener& l) {
+  AlVector(source, AL_POSITION, e.position);
+  AlVector(source, AL_VELOCITY, e.velocity);
+  AlVector(source, AL_DIRECTION, e.direction);
+  alSourcef(source, AL_CONE_INNER_ANGLE, e.coneInside);
+  alSourcef(source, AL_CONE_OUTER_ANGLE, e.coneOutside);
+  alSourcef(source, AL_CONE_OUTER_GAIN, e.coneOutsideGain);
+  alSourcef(source, AL_REFERENCE_DISTANCE, e.minDistance);
+  alSourcef(source, AL_MAX_DISTANCE, e.maxDistance);
+  return GxSound3DListenerConeGain(l, e.position);
+}
+
+bool AlMonoFormatOf(const GxWaveFormat& f, ALenum* format) {
+  if (f.wFormatTag != 1 || f.nChannels != 1 || f.nBlockAlign != f.wBitsPerSample / 8 || f.nSamplesPerSec == 0)
+    return false;
+  if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16) return false;
+  *format = f.wBitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+  return true;
 }
 
 }  // namespace
@@ -77,10 +112,11 @@ GxAudioBufferStream::~GxAudioBufferStream() {
   }
 }
 
-bool GxAudioBufferStream::Create(GxSoundLoaderBase* loader) {
+bool GxAudioBufferStream::Create(GxSoundLoaderBase* loader, bool use3D) {
   {
     GxMutexScopedLock lock(m_Mutex);
     m_Format = loader->GetFormat();
+    m_3D = use3D && m_Format.nChannels == 1;
     ALenum format;
     if (!AlFormatOf(m_Format, &format)) {
       LogWarning(u"Error/GxAudio プライマリサウンドバッファのフォーマット設定に失敗しました\n");
@@ -106,7 +142,7 @@ bool GxAudioBufferStream::Create(GxSoundLoaderBase* loader) {
       LogWarning(u"Error/GxAudio プライマリサウンドバッファのフォーマット設定に失敗しました\n");
       return false;
     }
-    SetupSource(m_Source);
+    SetupSource(m_Source, m_3D);
     m_HaveSource = true;
     if (m_Threaded) {
       if (!m_Thread.Start(u"GxAudioBufferStream", new GxThreadDelegate<GxAudioBufferStream>(
@@ -132,6 +168,7 @@ bool GxAudioBufferStream::Play(int loopCount, uint32_t startSample, uint32_t loo
   m_Started = false;
   alSourceStop(m_Source);
   alSourcei(m_Source, AL_BUFFER, 0);  // unqueues everything
+  m_QueuedFrames.clear();
   if (!m_pLoader->Seek(startSample)) LogWarning(u"Error/GxAudioBufferStream::Play ストリーミング再生シーク失敗\n");
   m_pLoader->SetLoopStart(loopSample);
   m_LoopStart = m_pLoader->GetLoopStart() * m_Format.nBlockAlign;
@@ -150,6 +187,7 @@ bool GxAudioBufferStream::Play(int loopCount, uint32_t startSample, uint32_t loo
     return false;
   }
   m_Started = true;
+  m_pOwner->KickPump();
   return true;
 }
 
@@ -183,13 +221,19 @@ void GxAudioBufferStream::ReadBuffer() {
   }
   filled -= filled % m_Format.nBlockAlign;
   if (filled == 0) return;
-  ALenum format;
-  AlFormatOf(m_Format, &format);
-  uint32_t bytes = 0;
-  const uint8_t* data = ToStereo(m_Format, buf.data(), filled, m_Upload, &bytes);
+  ALenum format = AL_FORMAT_STEREO16;
+  uint32_t bytes = filled;
+  const uint8_t* data = buf.data();
+  if (m_3D) {
+    AlMonoFormatOf(m_Format, &format);  // a 3D source takes mono data
+  } else {
+    AlFormatOf(m_Format, &format);
+    data = ToStereo(m_Format, buf.data(), filled, m_Upload, &bytes);
+  }
   ALuint b = m_AlBuffers[m_NextBuffer];
   alBufferData(b, format, data, ALsizei(bytes), ALsizei(m_Format.nSamplesPerSec));
   alSourceQueueBuffers(m_Source, 1, &b);
+  m_QueuedFrames.push_back(filled / m_Format.nBlockAlign);
   m_NextBuffer = (m_NextBuffer + 1) % kBuffers;
   if (m_Started) {
     // a voice that ran dry while data remained picks up again
@@ -216,6 +260,7 @@ void GxAudioBufferStream::Pump() {
     for (; processed > 0; --processed) {
       ALuint b;
       alSourceUnqueueBuffers(m_Source, 1, &b);
+      if (!m_QueuedFrames.empty()) m_QueuedFrames.pop_front();
       ++ends;
     }
     if (ends == 0 && !m_DataEnded) {
@@ -240,6 +285,20 @@ void GxAudioBufferStream::StreamStep() {
   if (QueuedCount() < 3) ReadBuffer();
 }
 
+int64_t GxAudioBufferStream::UsUntilBufferEnd() {
+  GxMutexScopedLock lock(m_Mutex);
+  if (!m_HaveSource || !m_Started) return -1;
+  ALint processed = 0, state = 0, offset = 0;
+  alGetSourcei(m_Source, AL_BUFFERS_PROCESSED, &processed);
+  if (processed > 0) return 0;
+  alGetSourcei(m_Source, AL_SOURCE_STATE, &state);
+  if (m_QueuedFrames.empty()) return m_DataEnded ? -1 : 0;  // dry: ask for data now
+  if (state != AL_PLAYING) return state == AL_PAUSED ? -1 : 0;
+  alGetSourcei(m_Source, AL_SAMPLE_OFFSET, &offset);
+  const int64_t left = std::max<int64_t>(0, int64_t(m_QueuedFrames.front()) - offset);
+  return left * 1000000 / std::max<uint32_t>(1, m_Format.nSamplesPerSec);
+}
+
 void GxAudioBufferStream::Stop() {
   GxMutexScopedLock lock(m_Mutex);
   if (!m_HaveSource) return;
@@ -252,7 +311,14 @@ void GxAudioBufferStream::SetVolume(double volume) {
   GxMutexScopedLock lock(m_Mutex);
   if (!m_HaveSource || volume == m_CachedVolume) return;
   m_CachedVolume = volume;
-  alSourcef(m_Source, AL_GAIN, float(std::clamp(volume, 0.0, 1.0)));
+  alSourcef(m_Source, AL_GAIN, float(std::clamp(volume, 0.0, 1.0)) * m_ListenerConeGain);
+}
+
+void GxAudioBufferStream::Apply3D(const GxSound3DEmitter& e, const GxSound3DListener& l) {
+  GxMutexScopedLock lock(m_Mutex);
+  if (!m_HaveSource || !m_3D) return;
+  m_ListenerConeGain = ApplyEmitter(m_Source, e, l);
+  if (m_CachedVolume <= 1.0) alSourcef(m_Source, AL_GAIN, float(std::clamp(m_CachedVolume, 0.0, 1.0)) * m_ListenerConeGain);
 }
 
 bool GxAudioBufferStream::IsPlaying() {
@@ -274,9 +340,10 @@ GxAudioBufferStatic::~GxAudioBufferStatic() {
   }
 }
 
-bool GxAudioBufferStatic::Create(GxSoundLoaderBase* loader) {
+bool GxAudioBufferStatic::Create(GxSoundLoaderBase* loader, bool use3D) {
   const GxWaveFormat& f = loader->GetFormat();
   ALenum format;
+  m_3D = use3D && f.nChannels == 1;
   if (!AlFormatOf(f, &format)) {
     LogWarning(u"Error/GxAudio プライマリサウンドバッファのフォーマット設定に失敗しました\n");
     return false;
@@ -294,8 +361,13 @@ bool GxAudioBufferStatic::Create(GxSoundLoaderBase* loader) {
     done += got;
   }
   std::vector<uint8_t> stereo;
-  uint32_t upload = 0;
-  const uint8_t* p = ToStereo(f, data.data(), bytes, stereo, &upload);
+  uint32_t upload = bytes;
+  const uint8_t* p = data.data();
+  if (m_3D) {
+    AlMonoFormatOf(f, &format);  // a 3D source takes mono data
+  } else {
+    p = ToStereo(f, data.data(), bytes, stereo, &upload);
+  }
   alGetError();
   alGenBuffers(1, &m_Buffer);
   alBufferData(m_Buffer, format, p, ALsizei(upload), ALsizei(f.nSamplesPerSec));
@@ -305,7 +377,7 @@ bool GxAudioBufferStatic::Create(GxSoundLoaderBase* loader) {
     alDeleteBuffers(1, &m_Buffer);
     return false;
   }
-  SetupSource(m_Source);
+  SetupSource(m_Source, m_3D);
   alSourcei(m_Source, AL_BUFFER, ALint(m_Buffer));
   m_HaveSource = true;
   return true;
@@ -332,7 +404,14 @@ void GxAudioBufferStatic::Stop() {
 }
 
 void GxAudioBufferStatic::SetVolume(double volume) {
-  if (m_HaveSource) alSourcef(m_Source, AL_GAIN, float(std::clamp(volume, 0.0, 1.0)));
+  m_Volume = volume;
+  if (m_HaveSource) alSourcef(m_Source, AL_GAIN, float(std::clamp(volume, 0.0, 1.0)) * m_ListenerConeGain);
+}
+
+void GxAudioBufferStatic::Apply3D(const GxSound3DEmitter& e, const GxSound3DListener& l) {
+  if (!m_HaveSource || !m_3D) return;
+  m_ListenerConeGain = ApplyEmitter(m_Source, e, l);
+  SetVolume(m_Volume);
 }
 
 bool GxAudioBufferStatic::IsPlaying() {
@@ -346,13 +425,13 @@ bool GxAudioBufferStatic::IsPlaying() {
 
 std::unique_ptr<GxPlayBuffer> GxAudioPlayerStream::CreateBuffer(GxSoundLoaderBase* loader, bool use3D) {
   auto buffer = std::make_unique<GxAudioBufferStream>(m_pOwner, m_pOwner->IsThreaded());
-  if (!buffer->Create(loader)) return nullptr;
+  if (!buffer->Create(loader, use3D && m_pOwner->Is3DEnabled())) return nullptr;
   return buffer;
 }
 
 std::unique_ptr<GxPlayBuffer> GxAudioPlayerStatic::CreateBuffer(GxSoundLoaderBase* loader, bool use3D) {
   auto buffer = std::make_unique<GxAudioBufferStatic>();
-  if (!buffer->Create(loader)) return nullptr;
+  if (!buffer->Create(loader, use3D && m_pOwner->Is3DEnabled())) return nullptr;
   return buffer;
 }
 
@@ -436,10 +515,13 @@ bool GxAudio::AttachStreamVoice(GxSoundStreamVoice* voice) {
     alDeleteSources(1, &out->source);
     return false;
   }
-  SetupSource(out->source);
+  SetupSource(out->source, false);
   out->Restart(voice->GetGeneration());
-  std::lock_guard<std::mutex> lock(m_StreamsLock);
-  m_VoiceOuts.push_back(std::move(out));
+  {
+    std::lock_guard<std::mutex> lock(m_StreamsLock);
+    m_VoiceOuts.push_back(std::move(out));
+  }
+  KickPump();  // the pump may be asleep with nothing to play
   return true;
 }
 
@@ -466,8 +548,34 @@ std::unique_ptr<GxPlayerCore> GxAudio::NewStreamPlayer() { return std::make_uniq
 std::unique_ptr<GxPlayerCore> GxAudio::NewStaticPlayer() { return std::make_unique<GxAudioPlayerStatic>(this); }
 
 void GxAudio::RegisterStream(GxAudioBufferStream* stream) {
+  {
+    std::lock_guard<std::mutex> lock(m_StreamsLock);
+    m_StreamList.push_back(stream);
+  }
+  KickPump();
+}
+
+void GxAudio::KickPump() {
+  {
+    std::lock_guard<std::mutex> lock(m_PumpLock);
+    m_PumpKick = true;
+  }
+  m_PumpCv.notify_all();
+}
+
+int64_t GxAudio::UsUntilNextBufferEnd() {
   std::lock_guard<std::mutex> lock(m_StreamsLock);
-  m_StreamList.push_back(stream);
+  int64_t soonest = -1;
+  for (GxAudioBufferStream* s : m_StreamList) {
+    const int64_t us = s->UsUntilBufferEnd();
+    if (us >= 0 && (soonest < 0 || us < soonest)) soonest = us;
+  }
+  // a stream voice (movie sound) keeps only short buffers and reports its
+  // played position at each pump: while one is attached the pump keeps its
+  // 5 ms pace
+  constexpr int64_t kStreamVoicePaceUs = 5000;
+  if (!m_VoiceOuts.empty() && (soonest < 0 || soonest > kStreamVoicePaceUs)) soonest = kStreamVoicePaceUs;
+  return soonest;
 }
 
 void GxAudio::UnregisterStream(GxAudioBufferStream* stream) {
@@ -494,9 +602,24 @@ void GxAudio::PumpAll() {
 }
 
 void GxAudio::PumpThread() {
+  // Sleeps until the next buffer a stream has to refill ends (plus a
+  // millisecond, so the buffer is surely done), instead of polling: with
+  // half-second chunks a playing stream wakes the pump twice a second, and
+  // with nothing playing it sleeps until a stream starts. A wake-up at most
+  // every 250 ms covers a device whose clock drifts from the estimate.
+  constexpr int64_t kMaxWaitUs = 250000;
   while (m_PumpRun.load()) {
+    ++m_PumpWakes;
     PumpAll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int64_t next = UsUntilNextBufferEnd();
+    std::unique_lock<std::mutex> lock(m_PumpLock);
+    const auto woken = [&] { return m_PumpKick || !m_PumpRun.load(); };
+    if (next < 0) {
+      m_PumpCv.wait(lock, woken);
+    } else {
+      m_PumpCv.wait_for(lock, std::chrono::microseconds(std::min(next + 1000, kMaxWaitUs)), woken);
+    }
+    m_PumpKick = false;
   }
 }
 
@@ -526,6 +649,9 @@ bool GxAudio::OpenLoopback() {
 bool GxAudio::Initialize(bool use3D, GxAudioOutput output) {
   GxMutexScopedLock lock(m_Mutex);
   if (m_Ready) return true;
+  QuietSoundLibraries();
+  m_3DEnabled = use3D;
+  m_Listener = GxSound3DListener{};  // front (0, 0, 1), top (0, 1, 0)
   if (output == GxAudioOutput::Manual || output == GxAudioOutput::Clock) {
     if (!OpenLoopback()) {
       LogWarning(u"Error/GxAudio XAudio2の生成に失敗しました\n");
@@ -567,6 +693,9 @@ bool GxAudio::Initialize(bool use3D, GxAudioOutput output) {
       StartSilentClock();
     }
   }
+  // the positional rules both back ends share (sound_3d.h)
+  alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+  alSpeedOfSound(kGxSpeedOfSound);
   CreatePlayers();
   m_Ready = true;
   if (m_OutputState == GxAudioOutputState::Device) {
@@ -579,6 +708,7 @@ bool GxAudio::Initialize(bool use3D, GxAudioOutput output) {
 void GxAudio::Finalize() {
   if (m_Pump.joinable()) {
     m_PumpRun = false;
+    KickPump();
     m_Pump.join();
   }
   GxMutexScopedLock lock(m_Mutex);
@@ -612,4 +742,11 @@ void GxAudio::RenderOutput(int16_t* out, uint32_t frames) {
     PumpAll();
     done += n;
   }
+}
+
+void GxAudio::ApplyListener(const GxSound3DListener& l) {
+  alListener3f(AL_POSITION, l.position.x, l.position.y, -l.position.z);
+  alListener3f(AL_VELOCITY, l.velocity.x, l.velocity.y, -l.velocity.z);
+  const ALfloat orientation[6] = {l.front.x, l.front.y, -l.front.z, l.top.x, l.top.y, -l.top.z};
+  alListenerfv(AL_ORIENTATION, orientation);
 }

@@ -1,5 +1,7 @@
 #include "audio/gx_sound.h"
 
+#include "audio/sound_3d.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -26,11 +28,6 @@ float AttenuationToGain(double volume) {
 
 }  // namespace
 
-int GxLinearToAttenuation(double v) {
-  v = std::clamp(v, 0.0, 1.0);
-  return int(100.0 - 100.0 * std::pow(v, 0.2)) * -96;
-}
-
 // ---------------------------------------------------------------- stream buffer
 
 GxSoundBufferStream::~GxSoundBufferStream() {
@@ -55,6 +52,7 @@ bool GxSoundBufferStream::Create(GxSoundLoaderBase* loader, bool use3D) {
     return false;
   }
   m_pLoader = loader;
+  m_3D = use3D && f.nChannels == 1;  // positional sound is for mono sounds
   m_ChunkSize = chunk;
   m_RingSize = chunk * kRingChunks;
   m_TotalLength = loader->GetLength();
@@ -216,6 +214,7 @@ bool GxSoundBufferStatic::Create(GxSoundLoaderBase* loader, bool use3D) {
     return false;
   }
   const uint32_t bytes = loader->GetLength() * f.nBlockAlign;
+  m_3D = use3D && f.nChannels == 1;
   m_pVoice = m_pMixer->CreateVoice(f, bytes);
   uint32_t done = 0;
   while (done < bytes) {
@@ -260,17 +259,39 @@ bool GxSoundBufferStatic::IsPlaying() {
   return m_pVoice->m_Playing;
 }
 
+// ---------------------------------------------------------------- positional sound
+
+namespace {
+void ApplyMix(GxSoundMixer* mixer, GxMixVoice* voice, const GxSound3DEmitter& e, const GxSound3DListener& l) {
+  const GxSound3DMix m = GxSound3DCompute(e, l);
+  std::lock_guard<std::mutex> ml(mixer->GetLock());
+  voice->m_PanLeft = m.left;
+  voice->m_PanRight = m.right;
+  voice->m_Gain3D = m.Gain();
+  voice->m_Pitch = m.pitch;
+}
+}  // namespace
+
+void GxSoundBufferStream::Apply3D(const GxSound3DEmitter& e, const GxSound3DListener& l) {
+  GxMutexScopedLock lock(m_Mutex);
+  if (m_3D && m_pVoice) ApplyMix(m_pMixer, m_pVoice, e, l);
+}
+
+void GxSoundBufferStatic::Apply3D(const GxSound3DEmitter& e, const GxSound3DListener& l) {
+  if (m_3D && m_pVoice) ApplyMix(m_pMixer, m_pVoice, e, l);
+}
+
 // ---------------------------------------------------------------- players
 
 std::unique_ptr<GxPlayBuffer> GxSoundPlayerStream::CreateBuffer(GxSoundLoaderBase* loader, bool use3D) {
   auto buffer = std::make_unique<GxSoundBufferStream>(m_pOwner->GetMixer(), m_pOwner->IsThreaded());
-  if (!buffer->Create(loader, use3D)) return nullptr;
+  if (!buffer->Create(loader, use3D && m_pOwner->Is3DEnabled())) return nullptr;
   return buffer;
 }
 
 std::unique_ptr<GxPlayBuffer> GxSoundPlayerStatic::CreateBuffer(GxSoundLoaderBase* loader, bool use3D) {
   auto buffer = std::make_unique<GxSoundBufferStatic>(m_pOwner->GetMixer());
-  if (!buffer->Create(loader, use3D)) return nullptr;
+  if (!buffer->Create(loader, use3D && m_pOwner->Is3DEnabled())) return nullptr;
   return buffer;
 }
 
@@ -292,7 +313,9 @@ void GxSound::AudioCallback(void* self, uint8_t* stream, int len) {
 bool GxSound::Initialize(void* window, bool use3D, GxAudioOutput output) {
   GxMutexScopedLock lock(m_Mutex);
   if (m_Ready) return true;
+  QuietSoundLibraries();
   LogDevice(u"DirectSound8の初期化を開始します\n");
+  m_3DEnabled = use3D;
   m_pMixer = std::make_unique<GxSoundMixer>(kOutputRate);
   if (output == GxAudioOutput::Manual) {
     m_OutputState = GxAudioOutputState::Manual;

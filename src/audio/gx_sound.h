@@ -8,6 +8,7 @@
 #include "audio/audio_event.h"
 #include "audio/sound_engine.h"
 #include "audio/sound_mixer.h"
+#include "base/volume_rules.h"  // GxLinearToAttenuation, the curve of this back end
 #include "thread/thread.h"
 
 class GxSound;
@@ -30,6 +31,7 @@ class GxSoundBufferStream : public GxPlayBuffer, public GxMixVoice::Listener {
   // last wake-up (at most four).
   void StreamStep();
   void OnNotify() override { StreamStep(); }
+  void Apply3D(const GxSound3DEmitter& emitter, const GxSound3DListener& listener) override;
 
   uint32_t GetChunkSize() const { return m_ChunkSize; }
   uint32_t GetRingSize() const { return m_RingSize; }
@@ -55,6 +57,7 @@ class GxSoundBufferStream : public GxPlayBuffer, public GxMixVoice::Listener {
   uint64_t m_BytesPlayed = 0;
   uint64_t m_BytesWritten = 0;  // bytes of sound (not silence) put into the ring
   bool m_EndOfData = false;
+  bool m_3D = false;  // mono and created with 3D
   std::vector<uint8_t> m_Scratch;
 };
 
@@ -67,10 +70,12 @@ class GxSoundBufferStatic : public GxPlayBuffer {
   void Stop() override;
   void SetVolume(double volume) override;
   bool IsPlaying() override;
+  void Apply3D(const GxSound3DEmitter& emitter, const GxSound3DListener& listener) override;
 
  private:
   GxSoundMixer* m_pMixer;
   GxMixVoice* m_pVoice = nullptr;
+  bool m_3D = false;
 };
 
 class GxSoundPlayerBase : public GxPlayerCore {
@@ -130,7 +135,8 @@ class GxSound : public GxSoundEngineBase {
   GxSound();
   ~GxSound() override;
 
-  // window: the main window (unused by SDL); use3D is accepted and ignored.
+  // window: the main window (unused by SDL); use3D switches positional
+  // sound on (pan, distance, cones and Doppler in the engine's own mix).
   bool Initialize(void* window, bool use3D, GxAudioOutput output = GxAudioOutput::Device);
   void Finalize();
 
@@ -155,7 +161,3 @@ class GxSound : public GxSoundEngineBase {
   uint32_t m_DeviceId = 0;
   bool m_SdlStarted = false;
 };
-
-// The linear volume of the channel functions as the ring-buffer back end
-// takes it: -96 x (100 - 100 x v^0.2), truncated.
-int GxLinearToAttenuation(double v);

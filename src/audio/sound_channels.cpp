@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/gx_sound.h"
+#include "base/context.h"
 #include "content/file.h"
 #include "base/log.h"
 #include "platform/clock.h"
@@ -18,42 +19,35 @@ void GxGameSound::SetEngine(GxSoundEngineBase* engine, bool linearVolumes) {
   m_Linear = linearVolumes;
 }
 
-double GxGameSound::FromFraction(double linear, int percentTimes100) const {
-  // linear: the exact factor; percentTimes100: the same fraction as an
-  // integer percentage, truncated as the attenuation rules have it.
-  if (m_Linear) return linear;
-  return GxLinearToAttenuation(percentTimes100 / 100.0);
+double GxGameSound::InUnit(const GxVolumeFraction& f) const {
+  // the queued-buffer back end takes the exact linear factor; the ring-buffer
+  // one the attenuation of the truncated percentage
+  return m_Linear ? f.linear : f.Attenuation();
 }
 
+int GxGameSound::GetBgmRestraint() const { return GxContext().m_BgmRestraint; }
+
 double GxGameSound::BgmVolume() const {
-  const double r = m_Restraint / 100.0;
-  const double b = m_pVolumes->GetBgmVolume() / 100.0;
-  const double v = (m_pVolumes->GetRestrainBgmVolume() * b / 100.0) * (1.0 - r) + r * b;
-  const int master = m_pVolumes->GetMasterVolume();
-  const int x = int(std::trunc(std::trunc(v * 100.0) * master / 100.0));
-  return FromFraction(v * master / 100.0, x);
+  return InUnit(GxBgmVolumeOf(m_pVolumes->GetBgmVolume(), m_pVolumes->GetRestrainBgmVolume(),
+                              m_pVolumes->GetMasterVolume(), std::clamp(GetBgmRestraint(), 0, 100)));
 }
 
 double GxGameSound::BgvVolume(bool secondChannel) const {
-  if (secondChannel && m_BgvMuted) return FromFraction(0.0, 0);
-  const int p = m_pVolumes->GetBgvVolume() * m_pVolumes->GetMasterVolume();
-  return FromFraction(p / 10000.0, p / 100);
+  if (secondChannel && m_BgvMuted) return InUnit(GxVolumeFraction{0.0, 0});
+  return InUnit(GxVolumeOf(m_pVolumes->GetBgvVolume(), m_pVolumes->GetMasterVolume()));
 }
 
 double GxGameSound::SoundVolume() const {
-  const int p = m_pVolumes->GetSoundVolume() * m_pVolumes->GetMasterVolume();
-  return FromFraction(p / 10000.0, p / 100);
+  return InUnit(GxVolumeOf(m_pVolumes->GetSoundVolume(), m_pVolumes->GetMasterVolume()));
 }
 
 double GxGameSound::SystemVoiceVolume() const {
-  const int p = m_pVolumes->GetSystemVoiceVolume() * m_pVolumes->GetMasterVolume();
-  return FromFraction(p / 10000.0, p / 100);
+  return InUnit(GxVolumeOf(m_pVolumes->GetSystemVoiceVolume(), m_pVolumes->GetMasterVolume()));
 }
 
 double GxGameSound::VoiceVolume(int voiceId) const {
-  const int64_t p = int64_t(m_pVolumes->GetVoiceVolume(voiceId)) * m_pVolumes->GetVoiceMasterVolume() *
-                    m_pVolumes->GetMasterVolume();
-  return FromFraction(double(p) / 1000000.0, int(p / 10000));
+  return InUnit(GxVoiceVolumeOf(m_pVolumes->GetVoiceVolume(voiceId), m_pVolumes->GetVoiceMasterVolume(),
+                                m_pVolumes->GetMasterVolume()));
 }
 
 double GxGameSound::ChannelVolume(int channel) const {
@@ -191,16 +185,19 @@ bool GxGameSound::IsVoicePlaying() {
 }
 
 void GxGameSound::SetBgmRestraint(int percent) {
-  m_Restraint = std::clamp(percent, 0, 100);
+  GxContext().m_BgmRestraint = std::clamp(percent, 0, 100);
   if (!m_pEngine) return;
   m_pEngine->SetChannelVolume(kChBgm0, BgmVolume());
   m_pEngine->SetChannelVolume(kChBgm1, BgmVolume());
 }
 
 void GxGameSound::StepBgmRestraint() {
-  const int next = IsVoicePlaying() ? std::max(0, m_Restraint - kRestraintStep)
-                                    : std::min(100, m_Restraint + kRestraintStep);
-  m_Restraint = next;
+  const int now = std::clamp(GetBgmRestraint(), 0, 100);
+  GxContext().m_BgmRestraint = IsVoicePlaying() ? std::max(0, now - kRestraintStep) : std::min(100, now + kRestraintStep);
+  ApplyBgmRestraint();
+}
+
+void GxGameSound::ApplyBgmRestraint() {
   if (!m_pEngine) return;
   for (int c : {int(kChBgm0), int(kChBgm1), int(kChBgv), int(kChBgv2)}) {
     if (m_pEngine->IsChannelPlaying(c)) m_pEngine->SetChannelVolume(c, ChannelVolume(c));

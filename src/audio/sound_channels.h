@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/sound_engine.h"
+#include "base/volume_rules.h"
 
 // The volume percentages (0 to 100) the channel volumes are made of. The
 // application connects this to the user configuration; GxSoundVolumes is a
@@ -127,12 +128,17 @@ class GxGameSound {
   bool IsPlaying(int channel);
   bool IsVoicePlaying();  // any of channels 10 to 14
 
-  // The music restraint percentage (100: none).
-  void SetBgmRestraint(int percent);
-  int GetBgmRestraint() const { return m_Restraint; }
+  // The music restraint percentage (100: none) is the engine context's
+  // GxContext().m_BgmRestraint, which the system sequence moves while a
+  // voice plays; the music volume always reads it from there.
+  void SetBgmRestraint(int percent);  // sets the context's value and applies it
+  int GetBgmRestraint() const;
   // One frame of the restraint: down by 4 while a voice plays, else up by 4;
   // then the volumes are applied again.
   void StepBgmRestraint();
+  // After the context's restraint changed: the playing music and background
+  // voices take their volumes again.
+  void ApplyBgmRestraint();
   void SetBgvMuted(bool muted);
   // After a settings change: applies every playing channel's volume again.
   void ReapplyVolumes();
@@ -151,7 +157,7 @@ class GxGameSound {
   uint32_t GetLastVoiceStart() const { return m_LastVoiceStart; }
 
  private:
-  double FromFraction(double linear, int percentTimes100) const;
+  double InUnit(const GxVolumeFraction& fraction) const;
   double ChannelVolume(int channel) const;
   bool PlayOn(int channel, const GxString& name, int playCount, uint32_t startMs, uint32_t fadeInMs, uint32_t loopMs,
               int charId);
@@ -160,7 +166,6 @@ class GxGameSound {
   bool m_Linear = true;
   GxSoundVolumes m_DefaultVolumes;
   const GxSoundVolumeSource* m_pVolumes = &m_DefaultVolumes;
-  int m_Restraint = 100;
   bool m_BgvMuted = false;
   GxSoundChannelRecord m_Records[kChannels];
   GxSoundChannelRecord m_BgmRecord;

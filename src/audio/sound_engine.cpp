@@ -1,5 +1,10 @@
 #include "audio/sound_engine.h"
 
+#include <alsa/asoundlib.h>
+
+#include <cstdlib>
+#include <mutex>
+
 #include <vector>
 
 #include "audio/stream_voice.h"
@@ -7,7 +12,18 @@
 
 namespace {
 bool ValidChannel(int channel) { return channel >= 0 && channel < GxSoundEngineBase::kStreamPlayers; }
+
+// ALSA's library-wide error hook (libasound prints to stderr without it).
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 }  // namespace
+
+void GxSoundEngineBase::QuietSoundLibraries() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    setenv("ALSOFT_LOGLEVEL", "0", 0);  // OpenAL Soft reads it when it first loads its configuration
+    snd_lib_error_set_handler(&SilentAlsaError);
+  });
+}
 
 void GxSoundEngineBase::CreatePlayers() {
   for (auto& p : m_Streams) p = NewStreamPlayer();
@@ -66,6 +82,39 @@ bool GxSoundEngineBase::PlayStream(int channel, const GxString& name, int loopCo
   GxMutexScopedLock lock(m_Mutex);
   if (!m_Ready || !ValidChannel(channel)) return false;
   return m_Streams[channel]->PlayFromFile(name, loopCount, startMs, fadeInMs, volume, loopMs);
+}
+
+bool GxSoundEngineBase::PlayStream3D(int channel, const GxString& name, int loopCount, uint32_t startMs,
+                                     uint32_t fadeInMs, double volume, uint32_t loopMs, const GxSoundVector* position,
+                                     const GxSoundVector* velocity) {
+  GxMutexScopedLock lock(m_Mutex);
+  if (!m_Ready || !ValidChannel(channel)) return false;
+  GxPlayerCore* p = m_Streams[channel].get();
+  if (!p->PlayFromFile(name, loopCount, startMs, fadeInMs, volume, loopMs, m_3DEnabled, position, velocity))
+    return false;
+  if (m_3DEnabled) {
+    ApplyListener(m_Listener);
+    p->Update3D(m_Listener);  // positioned from the first sample on
+  }
+  return true;
+}
+
+void GxSoundEngineBase::SetListener(const GxSound3DListener& listener) {
+  GxMutexScopedLock lock(m_Mutex);
+  m_Listener = listener;
+}
+
+GxSound3DListener GxSoundEngineBase::GetListener() {
+  GxMutexScopedLock lock(m_Mutex);
+  return m_Listener;
+}
+
+void GxSoundEngineBase::Update3D() {
+  GxMutexScopedLock lock(m_Mutex);
+  if (!m_Ready || !m_3DEnabled) return;
+  ApplyListener(m_Listener);
+  for (auto& p : m_Streams) p->Update3D(m_Listener);
+  for (auto& o : m_OneShots) o.player->Update3D(m_Listener);
 }
 
 bool GxSoundEngineBase::PlayBGM(const GxString& name, int loopCount, uint32_t startMs, uint32_t fadeInMs,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio/sound_3d.h"
 #include "audio/sound_cache.h"
 #include "audio/sound_player.h"
 #include "base/mutex.h"
@@ -42,6 +43,13 @@ class GxSoundEngineBase {
   GxSoundEngineBase(const GxSoundEngineBase&) = delete;
   GxSoundEngineBase& operator=(const GxSoundEngineBase&) = delete;
 
+  // The sound libraries report a missing sound card with pages of their own
+  // messages on stderr (ALSA's error handler, OpenAL Soft's log). Silences
+  // both, once per process, before the first device is opened; the engine
+  // writes its own line to the device log instead. An ALSOFT_LOGLEVEL set
+  // by the user is kept.
+  static void QuietSoundLibraries();
+
   bool IsReady() const { return m_Ready; }
   GxAudioOutputState GetOutputState() const { return m_OutputState; }
 
@@ -63,9 +71,21 @@ class GxSoundEngineBase {
   int GetOneShotCount();
   bool IsOneShotPlaying(uint32_t playerId);
 
+  // Plays a file on a stream player with positional sound (when the back
+  // end was started with 3D; otherwise as PlayStream). position and
+  // velocity are the caller's data, read again at every Update3D.
+  bool PlayStream3D(int channel, const GxString& name, int loopCount, uint32_t startMs, uint32_t fadeInMs,
+                    double volume, uint32_t loopMs, const GxSoundVector* position, const GxSoundVector* velocity);
+  // The listener (position, front, top, velocity), applied at Update3D.
+  void SetListener(const GxSound3DListener& listener);
+  GxSound3DListener GetListener();
+  bool Is3DEnabled() const { return m_3DEnabled; }
+
   // Fades, one-shot clean-up, and (silent output) the clock-driven mix.
   void Update();
-  void Update3D() {}
+  // Once per frame: the positional sound of every 3D stream and one-shot
+  // follows its emitter and the listener. Nothing unless started with 3D.
+  void Update3D();
 
   // Renders frames of 44.1 kHz interleaved stereo into out and drives the
   // streaming refills (Manual output only; false otherwise).
@@ -92,6 +112,9 @@ class GxSoundEngineBase {
   virtual std::unique_ptr<GxPlayerCore> NewStaticPlayer() = 0;
   // Mixes frames into out (null: discard) and services the refills.
   virtual void RenderOutput(int16_t* out, uint32_t frames) = 0;
+  // The listener reaches the back end (OpenAL's listener; the ring mix
+  // needs nothing beyond the buffers' own updates).
+  virtual void ApplyListener(const GxSound3DListener& listener) {}
 
   // The back end's side of a stream voice (called with m_Mutex held).
   virtual bool AttachStreamVoice(GxSoundStreamVoice* voice) = 0;
@@ -104,6 +127,8 @@ class GxSoundEngineBase {
 
   GxMutex m_Mutex;
   bool m_Ready = false;
+  bool m_3DEnabled = false;
+  GxSound3DListener m_Listener;
   GxAudioOutputState m_OutputState = GxAudioOutputState::None;
   std::unique_ptr<GxPlayerCore> m_Streams[kStreamPlayers];
   std::unique_ptr<GxPlayerCore> m_Statics[kStaticPlayers];

@@ -55,7 +55,9 @@ void GxSoundMixer::MixVoice(GxMixVoice& v, float* acc, uint32_t frames) {
     v.m_Playing = false;
     return;
   }
-  const float gain = v.m_Gain;
+  const float left = v.m_Gain * v.m_Gain3D * v.m_PanLeft;
+  const float right = v.m_Gain * v.m_Gain3D * v.m_PanRight;
+  const uint64_t step = v.m_Pitch == 1.0 ? v.m_Step : uint64_t(double(v.m_Step) * v.m_Pitch);
   for (uint32_t i = 0; i < frames && v.m_Playing; ++i) {
     if (v.m_FramesPlayed >= v.m_StopAfter) {
       v.m_Playing = false;
@@ -72,10 +74,10 @@ void GxSoundMixer::MixVoice(GxMixVoice& v, float* acc, uint32_t frames) {
       l += (SampleAt(v, next, 0) - l) * t;
       r += (SampleAt(v, next, 1) - r) * t;
     }
-    acc[i * 2] += l * gain;
-    acc[i * 2 + 1] += r * gain;
+    acc[i * 2] += l * left;
+    acc[i * 2 + 1] += r * right;
 
-    v.m_Cursor += v.m_Step;
+    v.m_Cursor += step;
     const uint32_t advanced = v.CursorFrame() - f;
     const uint64_t before = v.m_FramesPlayed;
     v.m_FramesPlayed += advanced;

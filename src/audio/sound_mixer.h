@@ -32,6 +32,11 @@ class GxMixVoice {
   bool m_Playing = false;
   bool m_Looping = false;
   float m_Gain = 1.0f;
+  // positional sound (mono voices): pan gains, distance and cone gain, and
+  // the Doppler factor of the playback rate
+  float m_PanLeft = 1.0f, m_PanRight = 1.0f;
+  float m_Gain3D = 1.0f;
+  double m_Pitch = 1.0;
   uint64_t m_FramesPlayed = 0;
   uint64_t m_StopAfter = UINT64_MAX;  // stop once this many frames have played
   // notification: every m_NotifyPeriod frames, at m_NotifyOffset within the period

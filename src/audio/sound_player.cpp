@@ -1,5 +1,7 @@
 #include "audio/sound_player.h"
 
+#include "audio/sound_3d.h"
+
 #include "base/log.h"
 #include "platform/clock.h"
 
@@ -58,6 +60,8 @@ bool GxPlayerCore::Start(std::unique_ptr<GxSoundLoaderBase> loader, const GxStri
   m_LoopCount = loopCount;
   m_Length = length;
   m_3D = use3D;
+  m_pPositionSource = use3D ? position : nullptr;
+  m_pVelocitySource = use3D ? velocity : nullptr;
   if (position) m_Position = *position;
   if (velocity) m_Velocity = *velocity;
   m_pBuffer = std::move(buffer);
@@ -156,4 +160,20 @@ bool GxPlayerCore::SetConeAngle(uint32_t insideAngle, uint32_t outsideAngle) {
   m_ConeInside = insideAngle;
   m_ConeOutside = outsideAngle;
   return true;
+}
+
+void GxPlayerCore::Update3D(const GxSound3DListener& listener) {
+  if (!m_3D || !m_pBuffer) return;
+  if (m_pPositionSource) m_Position = *m_pPositionSource;
+  if (m_pVelocitySource) m_Velocity = *m_pVelocitySource;
+  GxSound3DEmitter e;
+  e.position = m_Position;
+  e.velocity = m_Velocity;
+  e.direction = m_Direction;
+  e.coneInside = float(m_ConeInside);
+  e.coneOutside = float(m_ConeOutside);
+  e.coneOutsideGain = m_ConeOutsideGain;
+  e.minDistance = m_MinDistance;
+  e.maxDistance = m_MaxDistance;
+  m_pBuffer->Apply3D(e, listener);
 }

@@ -11,6 +11,9 @@ struct GxSoundVector {
   float x = 0, y = 0, z = 0;
 };
 
+struct GxSound3DEmitter;
+struct GxSound3DListener;
+
 // One playing buffer of a back end. Volumes are in the back end's unit.
 class GxPlayBuffer {
  public:
@@ -19,6 +22,8 @@ class GxPlayBuffer {
   virtual void Stop() = 0;
   virtual void SetVolume(double volume) = 0;
   virtual bool IsPlaying() = 0;
+  // Positional sound (mono sounds created with 3D only; others ignore it).
+  virtual void Apply3D(const GxSound3DEmitter& emitter, const GxSound3DListener& listener) {}
 };
 
 // The player logic; GxAudioPlayerBase and GxSoundPlayerBase derive from it.
@@ -51,9 +56,18 @@ class GxPlayerCore {
   virtual void FinishFade();
   virtual void Update();
 
-  // 3D emitter data (kept for the positional path; not mixed positionally).
+  // 3D emitter data. A play with the 3D flag may pass pointers to the
+  // caller's position and velocity: Update3D reads them again every time,
+  // so the sound follows its source. Positional sound applies to mono
+  // sounds; others play as they are.
   void SetPosition(const GxSoundVector& p) { m_Position = p; }
   void SetVelocity(const GxSoundVector& v) { m_Velocity = v; }
+  // The direction the emitter faces ((0, 0, 0): every direction) and the
+  // linear gain outside its outer cone.
+  void SetDirection(const GxSoundVector& d) { m_Direction = d; }
+  void SetConeOutsideGain(float gain) { m_ConeOutsideGain = gain; }
+  // One positional update against the listener (the back end's Update3D).
+  void Update3D(const GxSound3DListener& listener);
   virtual bool SetConeAngle(uint32_t insideAngle, uint32_t outsideAngle);
   void SetDistances(float minDistance, float maxDistance) {
     m_MinDistance = minDistance;
@@ -110,6 +124,10 @@ class GxPlayerCore {
   bool m_3D = false;
   GxSoundVector m_Position;
   GxSoundVector m_Velocity;
+  GxSoundVector m_Direction;
+  float m_ConeOutsideGain = 1.0f;
+  const GxSoundVector* m_pPositionSource = nullptr;  // the caller's data
+  const GxSoundVector* m_pVelocitySource = nullptr;
   uint32_t m_ConeInside = 360;
   uint32_t m_ConeOutside = 360;
   float m_MinDistance = 100.0f;

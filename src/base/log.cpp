@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
+#include "base/file_io.h"
 #include "base/mutex.h"
 
 namespace {
@@ -24,10 +26,13 @@ LogState& State() {
 
 void AppendUtf16(const GxString& path, const GxString& text) {
   if (path.empty()) return;
-  FILE* f = std::fopen(GxUtf16ToUtf8(path).c_str(), "ab");
+  // only a regular file, opened without blocking: a FIFO named like a log
+  // would otherwise hang every thread that logs (the log lock is held here)
+  FILE* f = GxOpenRegularFile(GxUtf16ToUtf8(path), "ab");
   if (!f) return;
   std::string bytes;
   bytes.reserve(text.size() * 2 + 2);
+  std::fseek(f, 0, SEEK_END);
   if (std::ftell(f) == 0) {
     bytes.push_back(static_cast<char>(0xFF));
     bytes.push_back(static_cast<char>(0xFE));
@@ -93,6 +98,39 @@ void GxLogWrite(GxLogKind kind, const GxString& text) {
 void GxLogErrorNarrow(const std::string& sjisText) {
   // the narrow buffer holds 1023 bytes
   GxLogWrite(GxLogKind::Error, GxSjisToUtf16(std::string_view(sjisText).substr(0, 1023)));
+}
+
+namespace {
+// The text as far as it fits in 1023 bytes of code page 932 (one byte for
+// ASCII and half-width katakana, two for everything else).
+GxString CutToNarrowBuffer(const GxString& text) {
+  size_t bytes = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    const size_t n = (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F)) ? 1 : 2;
+    if (bytes + n > 1023) return text.substr(0, i);
+    bytes += n;
+  }
+  return text;
+}
+}  // namespace
+
+void GxLogErrorNarrowFormat(const char* fmt, const gx_detail::FmtArg* args, size_t count) {
+  // Decode the narrow pieces first and format in UTF-16: formatting narrow
+  // would turn wide arguments into UTF-8, which the code page 932 decoder
+  // then garbles.
+  const GxString wideFormat = GxSjisToUtf16(fmt ? std::string_view(fmt) : std::string_view());
+  std::vector<gx_detail::FmtArg> wide(args, args + count);
+  std::vector<GxString> decoded;
+  decoded.reserve(count);  // the arguments point into these strings
+  for (gx_detail::FmtArg& a : wide) {
+    if (a.kind != gx_detail::FmtArg::NStr) continue;
+    decoded.push_back(GxSjisToUtf16(std::string_view(static_cast<const char*>(a.p), a.len)));
+    a.kind = gx_detail::FmtArg::WStr;
+    a.p = decoded.back().data();
+    a.len = decoded.back().size();
+  }
+  GxLogWrite(GxLogKind::Error, CutToNarrowBuffer(gx_detail::FormatW(wideFormat.c_str(), wide.data(), count)));
 }
 
 void GxShowMessageText(const GxString& caption, const GxString& text) {

@@ -37,8 +37,19 @@ void LogDevice(const char16_t* fmt, const Args&... args) { GxLogWrite(GxLogKind:
 
 // Narrow text in code page 932 (older callers and C library messages).
 void GxLogErrorNarrow(const std::string& sjisText);
+// The narrow format and narrow string arguments are code page 932; wide
+// arguments are engine text and stay as they are (they are never squeezed
+// through a narrow encoding). At most 1023 bytes of code page 932 are kept.
+void GxLogErrorNarrowFormat(const char* fmt, const gx_detail::FmtArg* args, size_t count);
 template <typename... Args>
-void LogErrorA(const char* fmt, const Args&... args) { GxLogErrorNarrow(GxFormatA(fmt, args...)); }
+void LogErrorA(const char* fmt, const Args&... args) {
+  if constexpr (sizeof...(Args) == 0) {
+    GxLogErrorNarrowFormat(fmt, nullptr, 0);
+  } else {
+    const gx_detail::FmtArg a[] = {gx_detail::MakeArg(args)...};
+    GxLogErrorNarrowFormat(fmt, a, sizeof...(Args));
+  }
+}
 
 // A modal information box (stderr when headless). Not logged.
 template <typename... Args>

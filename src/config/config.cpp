@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/context.h"
+#include "thread/player_files.h"
+#include "base/log.h"
+#include "base/volume_rules.h"
 #include "content/content.h"
 #include "content/db_table.h"
 #include "content/file.h"
@@ -223,24 +227,51 @@ void GxUserConfig::ReadFields(GxContentReaderBase& r) {
   if (m_AsyncThreadNum > 6) m_AsyncThreadNum = 6;
 }
 
-bool GxUserConfig::SaveToFile(const GxString& path, const WriteHook& modules) {
-  FILE* f = std::fopen(GxNativePath(path).c_str(), "wb");
+bool GxUserConfig::Serialize(const WriteHook& modules, std::vector<uint8_t>& bytes) {
+  char* mem = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&mem, &size);
   if (!f) return false;
-  GxContentBinaryWriter w(f);
-  bool ok = w.WriteHeader("BCD", 100);
-  ok = WriteFields(w) && ok;
-  if (modules && !modules(&w)) ok = false;
-  ok = w.Flush() && ok;
-  if (std::fclose(f) != 0) ok = false;
-  return ok && w.GetErrorCount() == 0;
+  bool ok;
+  {
+    GxContentBinaryWriter w(f);
+    ok = w.WriteHeader("BCD", 100);
+    ok = WriteFields(w) && ok;
+    if (modules && !modules(&w)) ok = false;
+    ok = w.Flush() && ok && w.GetErrorCount() == 0;
+  }
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) bytes.assign(reinterpret_cast<uint8_t*>(mem), reinterpret_cast<uint8_t*>(mem) + size);
+  std::free(mem);
+  return ok;
+}
+
+bool GxUserConfig::SaveToFile(const GxString& path, const WriteHook& modules) {
+  // Through the player-file writer: a temporary file and a rename, after
+  // any version still queued for the file; a failed or interrupted write
+  // keeps the previous settings whole (it is logged).
+  std::vector<uint8_t> bytes;
+  if (!Serialize(modules, bytes)) {
+    LogError(u"Error/GxFile ファイルを保存できませんでした(%s: the contents could not be written)\n", path);
+    return false;
+  }
+  return GxPlayerFileWriter::Instance().WriteNow(path, std::move(bytes));
+}
+
+bool GxUserConfig::QueueSaveToFile(const GxString& path, const WriteHook& modules) {
+  std::vector<uint8_t> bytes;
+  if (!Serialize(modules, bytes)) return false;
+  GxPlayerFileWriter::Instance().Write(path, std::move(bytes));
+  return true;
 }
 
 bool GxUserConfig::LoadFromFile(const GxString& path, const ReadHook& modules) {
-  GxBinBuffer buf;
-  if (!LoadFile(buf, path, false, true) || buf.GetSize() == 0) return false;
+  // the newest version, also when it is still on its way to disk
+  std::vector<uint8_t> buf;
+  if (!GxReadPlayerFile(path, buf) || buf.empty() || buf.size() > UINT32_MAX) return false;
   // Another magic: keep the defaults, say nothing.
-  const uint8_t* d = buf.GetData();
-  uint32_t n = buf.GetSize();
+  const uint8_t* d = buf.data();
+  uint32_t n = static_cast<uint32_t>(buf.size());
   const char* magic = d[0] == 'T' ? "TCD" : "BCD";
   if (d[0] == 'T') {
     if (n < 4 || std::string_view(reinterpret_cast<const char*>(d), 4) != "TCD\t") return false;
@@ -267,6 +298,10 @@ void GxUserConfig::BuildKeyBindings(const DBKeyMap& keyMap) {
       const GxString& name = row->m_KeyCodeStr[k];
       if (name.empty()) continue;
       int code = g_KeyHooks.keyNameToCode ? g_KeyHooks.keyNameToCode(name) : 0;
+      // a name the input layer does not know binds code 0 and is reported
+      // with where it stands in the key map
+      if (g_KeyHooks.keyNameToCode && code == 0 && name != u"KC_NONE")
+        LogError(u"Error/GxInput 不明なキー名です(ID %d/%d番目:%s)\n", row->m_ID, k + 1, name);
       m_KeyBindings[row->m_ID][k] = code;
       if (g_KeyHooks.registerKey) g_KeyHooks.registerKey(row->m_ID, k, code);
     }
@@ -289,43 +324,32 @@ void GxUserConfig::ResetSystemVoiceSwitches(const DBVoiceVolume& vv) {
   }
 }
 
-int GxUserConfig::Attenuation(double x) {
-  if (x < 0) x = 0;
-  if (x > 1) x = 1;
-  return static_cast<int>(100.0 - 100.0 * std::pow(x, 0.2)) * -96;
-}
+int GxUserConfig::Attenuation(double x) { return GxLinearToAttenuation(x); }
 
-namespace {
-// trunc(a * master / 100) / 100 with integer steps.
-double Fraction(int32_t a, int32_t master) { return static_cast<double>(static_cast<int64_t>(a) * master / 100) / 100.0; }
-}  // namespace
-
+// The rules themselves live in base/volume_rules.h, shared with the audio
+// layer.
 float GxUserConfig::GetBgmVolume(float restrainPercent) const {
-  double r = restrainPercent / 100.0, b = m_Volume_BGM / 100.0;
-  double v = (m_Volume_RestrainBGM * b / 100.0) * (1.0 - r) + r * b;
-  return static_cast<float>(v * m_Volume_Master / 100.0);
+  return static_cast<float>(GxBgmVolumeOf(m_Volume_BGM, m_Volume_RestrainBGM, m_Volume_Master, restrainPercent).linear);
 }
+float GxUserConfig::GetBgmVolume() const { return GetBgmVolume(static_cast<float>(GxContext().m_BgmRestraint)); }
 
 int GxUserConfig::GetBgmAttenuation(float restrainPercent) const {
-  double r = restrainPercent / 100.0, b = m_Volume_BGM / 100.0;
-  double v = (m_Volume_RestrainBGM * b / 100.0) * (1.0 - r) + r * b;
-  int64_t pct = static_cast<int64_t>(v * 100.0);
-  return Attenuation(static_cast<double>(pct * m_Volume_Master / 100) / 100.0);
+  return GxBgmVolumeOf(m_Volume_BGM, m_Volume_RestrainBGM, m_Volume_Master, restrainPercent).Attenuation();
 }
+int GxUserConfig::GetBgmAttenuation() const { return GetBgmAttenuation(static_cast<float>(GxContext().m_BgmRestraint)); }
 
 int GxUserConfig::GetBgvAttenuation(bool muted) const {
-  return Attenuation(muted ? 0.0 : Fraction(m_Volume_BGV, m_Volume_Master));
+  return muted ? GxLinearToAttenuation(0.0) : GxVolumeOf(m_Volume_BGV, m_Volume_Master).Attenuation();
 }
-int GxUserConfig::GetSoundAttenuation() const { return Attenuation(Fraction(m_Volume_Sound, m_Volume_Master)); }
-int GxUserConfig::GetMovieAttenuation() const { return Attenuation(Fraction(m_Volume_Movie, m_Volume_Master)); }
+int GxUserConfig::GetSoundAttenuation() const { return GxVolumeOf(m_Volume_Sound, m_Volume_Master).Attenuation(); }
+int GxUserConfig::GetMovieAttenuation() const { return GxVolumeOf(m_Volume_Movie, m_Volume_Master).Attenuation(); }
 int GxUserConfig::GetSystemVoiceAttenuation() const {
-  return Attenuation(Fraction(m_Volume_SystemVoice, m_Volume_Master));
+  return GxVolumeOf(m_Volume_SystemVoice, m_Volume_Master).Attenuation();
 }
 
 int GxUserConfig::GetVoiceAttenuation(int id) const {
   if (id < 0 || id >= kVoiceIDs) id = 0;
-  int64_t p = static_cast<int64_t>(m_Volume_Voice[id]) * m_Volume_VoiceMaster * m_Volume_Master / 10000;
-  return Attenuation(static_cast<double>(p) / 100.0);
+  return GxVoiceVolumeOf(m_Volume_Voice[id], m_Volume_VoiceMaster, m_Volume_Master).Attenuation();
 }
 
 int GxUserConfig::GetVoiceAttenuationByCharacter(const DBAvgChar& chars, int index) const {
@@ -335,5 +359,5 @@ int GxUserConfig::GetVoiceAttenuationByCharacter(const DBAvgChar& chars, int ind
 
 float GxUserConfig::GetVoiceVolume(int id) const {
   if (id < 0 || id >= kVoiceIDs) id = 0;
-  return static_cast<float>(static_cast<double>(m_Volume_Voice[id]) * m_Volume_VoiceMaster * m_Volume_Master / 1000000.0);
+  return static_cast<float>(GxVoiceVolumeOf(m_Volume_Voice[id], m_Volume_VoiceMaster, m_Volume_Master).linear);
 }

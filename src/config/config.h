@@ -207,6 +207,11 @@ class GxUserConfig {
   // Binary content, magic "BCD", version 100. False when the file cannot be
   // created or a write failed.
   bool SaveToFile(const GxString& path, const WriteHook& modules);
+  // The same without waiting for the disk (a save screen's settings write):
+  // the bytes go to the player-file writer's thread.
+  bool QueueSaveToFile(const GxString& path, const WriteHook& modules);
+  // The file's bytes.
+  bool Serialize(const WriteHook& modules, std::vector<uint8_t>& bytes);
   // False without change when the file is missing, empty or of another
   // magic; otherwise reads in place and returns false on any read error.
   bool LoadFromFile(const GxString& path, const ReadHook& modules);
@@ -223,7 +228,11 @@ class GxUserConfig {
   // both SystemVoiceExist and SystemVoiceEnabled.
   void ResetSystemVoiceSwitches(const DBVoiceVolume& voiceVolume);
 
-  // restrainPercent: the BGM restraint level of the engine (0..100).
+  // The music volume with the engine context's restraint percentage
+  // (GxContext().m_BgmRestraint), or with a given one (0..100). The rules
+  // are those of base/volume_rules.h, shared with the audio layer.
+  float GetBgmVolume() const;
+  int GetBgmAttenuation() const;
   float GetBgmVolume(float restrainPercent) const;
   int GetBgmAttenuation(float restrainPercent) const;
   int GetBgvAttenuation(bool muted) const;

@@ -121,6 +121,14 @@ class GxContentReaderBase {
  protected:
   // Counts one failure and prints the message when reporting.
   void Fail(const GxString& message);
+  // Counts one failure of a reader that does not report and gives true, so
+  // that the caller need not format a message nobody reads (a quiet reader
+  // that probes values fails often); false when reporting.
+  bool FailQuietly() {
+    if (m_Report) return false;
+    ++m_ErrorCount;
+    return true;
+  }
 
   uint32_t m_Version = 0;
   bool m_Report = true;
@@ -466,6 +474,12 @@ class GxContentBinaryWriter : public GxContentWriterBase {
   // Code byte then the components, each big-endian.
   bool Value(uint8_t code, const void* comps, size_t compSize, size_t count);
 };
+
+// The 28-byte header of the compressed form: the magic (0-padded to 16
+// bytes), the version, the body's size and the zlib stream's length, all
+// little-endian. For writers that compress the body themselves.
+constexpr uint32_t kContentCompressedHeaderSize = 28;
+void GxStoreCompressedHeader(uint8_t* out, const char* magic, uint32_t version, uint32_t bodySize, uint32_t packedSize);
 
 // Writes the compressed form: the body is collected in memory and, at
 // Flush (or destruction), compressed and written behind the 28-byte header

@@ -1,6 +1,7 @@
 // The binary and compressed binary forms of content streams.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,7 +11,7 @@
 namespace {
 
 constexpr int kMagicLimit = 15;
-constexpr uint32_t kCompressedHeaderSize = 28;
+constexpr uint32_t kCompressedHeaderSize = kContentCompressedHeaderSize;
 // zlib cannot expand data by more than about 1032:1; a header that claims
 // more is broken and must not make us allocate its size.
 constexpr uint64_t kMaxInflateRatio = 1032;
@@ -65,10 +66,12 @@ void GxContentBinaryReader::SetSource(const uint8_t* data, uint32_t size) {
   SetRange(data, data ? data + size : nullptr);
 }
 
-void GxContentBinaryReader::FailOverrun() { Fail(GxFormat(u"%sReadPos Overrun\n", Prefix())); }
+void GxContentBinaryReader::FailOverrun() {
+  if (!FailQuietly()) Fail(GxFormat(u"%sReadPos Overrun\n", Prefix()));
+}
 
 void GxContentBinaryReader::FailType(const char* typeName) {
-  Fail(GxFormat(u"%sValueType Isn't VALTYPE_%s\n", Prefix(), typeName));
+  if (!FailQuietly()) Fail(GxFormat(u"%sValueType Isn't VALTYPE_%s\n", Prefix(), typeName));
 }
 
 int GxContentBinaryReader::FetchType() {
@@ -462,6 +465,14 @@ bool GxContentBinaryWriter::WriteTreeStratumEnd() { return Value(VALTYPE_TreeStr
 // ---------------------------------------------------------------------------
 // Compressed writer
 
+void GxStoreCompressedHeader(uint8_t* out, const char* magic, uint32_t version, uint32_t bodySize, uint32_t packedSize) {
+  std::memset(out, 0, 16);
+  std::memcpy(out, magic, std::min<size_t>(std::strlen(magic), 15));
+  StoreLE32(out + 16, version);
+  StoreLE32(out + 20, bodySize);
+  StoreLE32(out + 24, packedSize);
+}
+
 GxContentCompressedBinaryWriter::GxContentCompressedBinaryWriter(FILE* fp) : m_pTarget(fp) {
   m_pFile = open_memstream(&m_pMem, &m_MemSize);
 }
@@ -496,10 +507,7 @@ bool GxContentCompressedBinaryWriter::Flush() {
   if (compress2(out.data() + kCompressedHeaderSize, &packed, reinterpret_cast<const Bytef*>(m_pMem),
                 static_cast<uLong>(m_MemSize), Z_DEFAULT_COMPRESSION) != Z_OK)
     return false;
-  std::memcpy(out.data(), m_Magic, 16);
-  StoreLE32(out.data() + 16, m_Version);
-  StoreLE32(out.data() + 20, static_cast<uint32_t>(m_MemSize));
-  StoreLE32(out.data() + 24, static_cast<uint32_t>(packed));
+  GxStoreCompressedHeader(out.data(), m_Magic, m_Version, static_cast<uint32_t>(m_MemSize), static_cast<uint32_t>(packed));
   size_t total = kCompressedHeaderSize + packed;
   if (std::fwrite(out.data(), 1, total, m_pTarget) != total) return false;
   return std::fflush(m_pTarget) == 0;

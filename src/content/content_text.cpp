@@ -112,11 +112,11 @@ bool GxContentTextReader::NextLine() {
 }
 
 void GxContentTextReader::FailType(const char* typeName) {
-  Fail(GxFormat(u"GxContentTextReader/ValueType Isn't VALTYPE_%s Line=%d\n", typeName, m_Line));
+  if (!FailQuietly()) Fail(GxFormat(u"GxContentTextReader/ValueType Isn't VALTYPE_%s Line=%d\n", typeName, m_Line));
 }
 
 void GxContentTextReader::FailFields() {
-  Fail(GxFormat(u"GxContentTextReader/Value Fields Missing Line=%d\n", m_Line));
+  if (!FailQuietly()) Fail(GxFormat(u"GxContentTextReader/Value Fields Missing Line=%d\n", m_Line));
 }
 
 static int FieldHex(const char* p) {
@@ -327,7 +327,17 @@ bool GxContentTextReader::SkipBinaryData(uint32_t n, uint8_t* out) {
 }
 
 bool GxContentTextReader::ReadBinary(const char* name, GxBinBuffer& buffer) {
-  if (!BeginValue(VALTYPE_GxBinary, "GxBinary", name, 3)) return true;
+  if (!BeginValue(VALTYPE_GxBinary, "GxBinary", name, 3)) {
+    // A binary value under another name is still a binary value: its data
+    // lines go with it, so the next read starts on the next value (one
+    // fault, one error).
+    if (!m_Fields.empty() && FieldHex(m_Fields[0].p) == VALTYPE_GxBinary && m_Fields.size() >= 3) {
+      const uint64_t n = FieldU64(2);
+      if (n <= 0xFFFFFFFFull && n * 2 <= static_cast<uint64_t>(m_pEnd - m_pCur))
+        SkipBinaryData(static_cast<uint32_t>(n), nullptr);
+    }
+    return true;
+  }
   uint64_t n64 = FieldU64(2);
   // Two digits per byte must still be in the input.
   if (n64 > 0xFFFFFFFFull || n64 * 2 > static_cast<uint64_t>(m_pEnd - m_pCur)) {

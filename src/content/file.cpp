@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/file_io.h"
 #include "content/file_cache.h"
 #include "content/pack.h"
 #include "base/log.h"
@@ -148,6 +149,12 @@ int FileExists(const GxString& path) {
   return FindInPacks(L, path, pack, entry) ? 2 : 0;
 }
 
+std::string GxResolveLooseFile(const GxString& path) {
+  FileLayer& L = Layer();
+  GxMutexScopedLock lock(L.mutex);
+  return ResolveLoose(L, path);
+}
+
 bool OpenFile(GxFileHandle& h, const GxString& path) {
   FileLayer& L = Layer();
   GxMutexScopedLock lock(L.mutex);
@@ -157,7 +164,8 @@ bool OpenFile(GxFileHandle& h, const GxString& path) {
   if (native.empty() && !FindInPacks(L, path, pack, entry)) return false;
   if (h.m_Open) CloseFile(h);
   if (!native.empty()) {
-    FILE* f = std::fopen(native.c_str(), "rb");
+    // a regular file, opened without blocking (a FIFO would hang here)
+    FILE* f = GxOpenRegularFile(native, "rb");
     if (!f) return false;
     struct stat st {};
     if (fstat(fileno(f), &st) != 0) {
@@ -171,7 +179,7 @@ bool OpenFile(GxFileHandle& h, const GxString& path) {
     h.m_pPack = nullptr;
     h.m_pEntry = nullptr;
   } else {
-    FILE* f = std::fopen(pack->NativePath().c_str(), "rb");
+    FILE* f = GxOpenRegularFile(pack->NativePath(), "rb");
     if (!f) return false;
     uint64_t base = pack->Header().base + entry->offset;
     if (fseeko(f, static_cast<off_t>(base), SEEK_SET) != 0) {
@@ -196,7 +204,9 @@ uint32_t FileRead(void* buffer, uint32_t count, GxFileHandle& h) {
   uint64_t left = h.m_Position < h.m_Size ? h.m_Size - h.m_Position : 0;
   if (count > left) count = static_cast<uint32_t>(left);
   if (count == 0) {
-    h.m_Eof = true;
+    // a request for nothing is no sign of the end (the Ogg decoder asks for
+    // 0 bytes at times); only a position at the size is
+    if (left == 0) h.m_Eof = true;
     return 0;
   }
   uint32_t got = static_cast<uint32_t>(fread_unlocked(buffer, 1, count, h.m_pFile));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "content/bin_buffer.h"
@@ -47,6 +48,10 @@ class GxFileHandle {
 bool AddPackFile(const GxString& path);
 // 1: a loose file exists; 2: a registered pack holds it; 0: nowhere.
 int FileExists(const GxString& path);
+// The native path of the loose file that OpenFile would open (the exact
+// name, else each part matched without regard to letter case); empty when
+// there is no such regular file.
+std::string GxResolveLooseFile(const GxString& path);
 bool OpenFile(GxFileHandle& handle, const GxString& path);
 uint32_t FileRead(void* buffer, uint32_t count, GxFileHandle& handle);
 // origin 0: from the start, 1: from the current position, 2: from the end.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "base/file_io.h"
+
 namespace {
 
 // The pack scramble table.
@@ -80,6 +82,7 @@ GxString GxPackKey(GxStringView path) {
 }
 
 void GxParsePackHeader(const uint8_t* raw, GxPackHeader& h) {
+  h.toolMarked = std::memcmp(raw, kPackToolMarker, sizeof kPackToolMarker) == 0;
   h.encoding = LE32(raw + 12);
   h.scrambled = LE32(raw + 20);
   h.count = LE32(raw + 24);
@@ -165,7 +168,7 @@ bool GxParsePackDirectory(const GxPackHeader& h, std::vector<uint8_t>& dir, uint
 }
 
 bool GxPackFileHeaderCache::Load(const std::string& nativePath, std::string& error) {
-  FILE* f = std::fopen(nativePath.c_str(), "rb");
+  FILE* f = GxOpenRegularFile(nativePath, "rb");  // never blocks on a FIFO
   if (!f) {
     error = "cannot open";
     return false;
@@ -307,8 +310,7 @@ bool GxWritePack(const std::string& outPath, const std::vector<GxPackInput>& inp
   }
   if (ok) {
     std::vector<uint8_t> head(kPackHeaderSize, 0);
-    std::memcpy(head.data(), "TESSPACK", 8);
-    Put32(head, 8, 1);
+    std::memcpy(head.data(), kPackToolMarker, sizeof kPackToolMarker);
     Put32(head, 12, opt.sjisNames ? 0 : 1);
     Put32(head, 20, opt.scramble ? 1 : 0);
     Put32(head, 24, static_cast<uint32_t>(inputs.size()));

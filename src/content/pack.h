@@ -2,11 +2,13 @@
 // per unit (each directory entry and each stored file) with a fixed 23-byte
 // table. All numbers little-endian.
 //
-// Header (48 bytes): 0 "TESSPACK", 8 format version (1), 12 name encoding
+// Header (48 bytes): 0 "TESSPACK", 8 format version (1) -- the 12 bytes
+// that mark a pack written by gxpack --, 12 name encoding
 // (0 code page 932, else UTF-16LE), 16 reserved, 20 scrambled flag, 24 entry
 // count, 28 directory size, 32 total pack size, 40 data base offset (u64).
 // Entry: 0 entry size (including name and terminator), 4 stored size,
-// 8 CRC-32 of the file (u32) and 4 reserved bytes, 16 last-write time
+// 8 CRC-32 of the file (u32; only in packs that carry the mark, other tools
+// fill bytes 8..15 as they like) and 4 reserved bytes, 16 last-write time
 // (100 ns since 1601), 24 data offset relative to the base, 32 the path with
 // '/' separators, 0-terminated.
 #pragma once
@@ -34,7 +36,11 @@ GxString GxPackUpper(GxStringView s);
 // The lookup key of a requested path: '\' becomes '/', then upper-cased.
 GxString GxPackKey(GxStringView path);
 
+// Header bytes 0..11 of a pack that gxpack wrote: its entries carry CRC-32s.
+inline constexpr char kPackToolMarker[12] = {'T', 'E', 'S', 'S', 'P', 'A', 'C', 'K', 1, 0, 0, 0};
+
 struct GxPackHeader {
+  bool toolMarked = false;  // header bytes 0..11 are kPackToolMarker
   uint32_t encoding = 1;
   uint32_t scrambled = 0;
   uint32_t count = 0;

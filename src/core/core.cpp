@@ -1,17 +1,21 @@
 #include "core/core.h"
 
-#include "core/text_settings.h"
-
 #include <cstdlib>
 #include <ctime>
 
 #include "avg/avg_core.h"
 #include "avg/user_data.h"
+#include "avg/save_file.h"
 #include "avg/user_data_perman.h"
 #include "base/context.h"
 #include "content/db_table.h"
 #include "content/file.h"
+#include "thread/player_files.h"
 #include "base/log.h"
+#include "core/text_settings.h"
+#include "debug/debug_tools.h"
+#include "motion/image_set.h"
+#include "motion/nc_project.h"
 #include "platform/clock.h"
 #include "script/script_context.h"
 #include "task/seq_base.h"
@@ -98,8 +102,9 @@ bool GxCore::Initialize(void* instance) {
   // 6. shared-asset manager
   m_pSharedAsset = std::make_unique<GxSharedAssetManage>();
 
-  // 7. save folder
-  ChooseSaveFolder(cwd);
+  // 7. save folder; a folder named on the command line that cannot be made
+  // ends the start (the fallback to the game folder is for the default)
+  if (!ChooseSaveFolder(cwd) && !m_Options.saveDirOverride.empty()) return false;
 
   // 8. logs
   ResetErrorCount();
@@ -124,11 +129,22 @@ bool GxCore::Initialize(void* instance) {
   ApplyTaskSettings();
   m_pUIManage = std::make_unique<GxUIManage>(m_pTaskManage.get());
   m_pUIManage->SetImageSetFolder(m_pSystemConfig->GetFolder(kFolderUIImageSet));
-  m_pTextSettings = std::make_unique<GxTextSettings>();
 
   // 11. user data and permanent data (their files are the save system's)
   m_pUserData = std::make_unique<GxUserData>(m_pSystemConfig->GetChoiceCount(), m_pSystemConfig->GetBacklogCapacity());
   m_pUserDataPerman = std::make_unique<GxUserDataPerman>();
+  // what the saved games reach: the scene by name, and the extensions
+  {
+    GxSaveContext& save = GxGetSaveContext();
+    save.m_pTaskManage = m_pTaskManage.get();
+    save.m_ChoiceCount = m_pSystemConfig->GetChoiceCount();
+    save.m_WriteExtensions = [this](GxContentWriterBase& w) { return RemainderWriteGameData(&w, &GxGetSaveContext()); };
+    save.m_ReadExtensions = [this](GxContentReaderBase& r) { return RemainderReadGameData(&r, &GxGetSaveContext()); };
+    save.m_WritePermanentExtensions = [this](GxContentWriterBase& w) { return RemainderWritePermanent(&w); };
+    save.m_ReadPermanentExtensions = [this](GxContentReaderBase& r) { return RemainderReadPermanent(&r); };
+  }
+  // temporary files of a write that a crash interrupted
+  GxRemoveStaleTemporaries(m_SaveFolder);
 
   // 12. main window
   if (!CreateMainWindow()) RequestQuit();
@@ -157,7 +173,7 @@ bool GxCore::ChooseSaveFolder(const GxString& cwd) {
   if (!m_Options.saveDirOverride.empty()) {
     GxString folder = GxSlashes(m_Options.saveDirOverride);
     if (!GxFolderExists(folder) && !GxCreateFolder(folder)) {
-      ShowMessage(m_Title, u"セーブフォルダの作成に失敗しました。");
+      ShowMessage(m_Title, u"セーブフォルダの作成に失敗しました。\n[%s]", folder);
       m_SaveFolder.clear();
       return false;
     }
@@ -207,6 +223,7 @@ bool GxCore::CreateMainWindow() {
 void GxCore::GameInitialize() {
   // a. slight errors; the debug console listens to the log
   if (m_pSystemConfig->IsSkipSlightError()) SetSuppressSlightErrors(true);
+  AttachDebugTools();
 
 
   // c. cursor, global render targets and the thumbnail capture buffer
@@ -258,12 +275,11 @@ void GxCore::GameInitialize() {
   RemainderOnSystemReady();
   RemainderBindBuiltins(GxScript().m_pFunctionBinder);
 
-  // k. the player's settings (the permanent data joins with the save system)
+  // k. the permanent data, then the player's settings
+  m_pUserDataPerman->LoadPermanent(m_SaveFolder + u"permanent.dat");
   m_pUserConfig->Load(this);
   m_pUserConfig->ApplyKeyBindings();
-  // the text widgets read fonts, colours and the text speed from here
-  GxFillTextSettings(*m_pTextSettings, *m_pSystemConfig, *m_pUserConfig);
-  m_pUIManage->SetTextSettings(m_pTextSettings.get());
+  RefreshTextSettings();
 
   // l. sound engine
   const int mode = m_pUserConfig->m_SoundEngineMode;
@@ -290,6 +306,8 @@ void GxCore::GameInitialize() {
       e.type = GxWindowEventType::Close;
       m_pWindows->PostEvent(e);
     });
+    // the overlay and the debug keys
+    system->SetDebugOverlay(m_pDebugTools.get());
   }
   // (the screens SeqBoot ... SeqDebug join here with the screens subsystem)
   RemainderCreateSequences(root);
@@ -307,6 +325,26 @@ void GxCore::GameInitialize() {
   EnableFileCache(true);
 }
 
+void GxCore::AttachDebugTools() {
+  m_pDebugTools = std::make_unique<GxDebugTools>();
+  m_pDebugTools->AttachConsole();
+  GxDebugSettings settings;
+  settings.m_DebugMode = m_pSystemConfig->IsDebugMode();
+  settings.m_SaveFolder = m_SaveFolder;
+  settings.m_ScriptsFolder = GxSlashes(GxCurrentDirectory()) + u"/" + m_pSystemConfig->GetFolder(kFolderScripts);
+  settings.m_TextEditorCommand = m_pSystemConfig->GetTextEditorCommand();
+  m_pDebugTools->SetSettings(settings);
+  GxDebugHooks hooks;
+  hooks.setTargetFps = [this](int fps) { m_FrameTimer.SetTargetFps(fps); };
+  hooks.isWindowedMode = [this] { return m_pDevices->IsWindowedMode(); };
+  hooks.changeScreenMode = [this](int mode) { return m_pDevices->ChangeScreenMode(mode); };
+  hooks.setUserScreenMode = [this](int mode) {
+    if (m_pUserConfig) m_pUserConfig->m_ScreenMode = mode;
+  };
+  m_pDebugTools->SetHooks(std::move(hooks));
+  m_pDebugTools->SetTaskManage(m_pTaskManage.get());
+}
+
 void GxCore::ApplyTaskSettings() {
   GxTaskSettings& t = m_pTaskManage->Settings();
   t.m_ScreenWidth = kLogicalWidth;
@@ -317,6 +355,12 @@ void GxCore::ApplyTaskSettings() {
   for (size_t i = 0; i < t.m_SystemSounds.size(); ++i) t.m_SystemSounds[i] = m_pSystemConfig->GetSystemSound(static_cast<int>(i));
   t.m_DebugConsole = m_pSystemConfig->IsDebugConsole();
   t.m_SkipSlightError = m_pSystemConfig->IsSkipSlightError();
+}
+
+void GxCore::RefreshTextSettings() {
+  if (!m_pSystemConfig || !m_pUserConfig) return;
+  GxFillTextSettings(m_TextSettings, *m_pSystemConfig, *m_pUserConfig);
+  if (m_pUIManage) m_pUIManage->SetTextSettings(&m_TextSettings);
 }
 
 void GxCore::RequestQuit() {
@@ -491,6 +535,7 @@ void GxCore::RunFrame() {
 
 void GxCore::GameTerminate() {
   RemainderOnBeforeTerminate();
+  if (m_pDebugTools) m_pDebugTools->DetachConsole();
   if (m_pSharedAsset) m_pSharedAsset->ReleaseAll();
   m_pDevices->ReleaseFonts();
   GxScriptEngineRelease();
@@ -508,12 +553,16 @@ void GxCore::Exit() {
   if (m_pSharedAsset) m_pSharedAsset->ReleaseAll();
   // 3. both work slots
   if (m_pTaskManage) m_pTaskManage->EndAllSequences();
-  // 4. the player's settings (and the permanent data, with the save system)
+  // 4. the player's settings and the permanent data, on disk before going on
   if (m_pUserConfig) m_pUserConfig->Save(this);
+  if (m_pUserDataPerman) m_pUserDataPerman->SavePermanent(m_SaveFolder + u"permanent.dat", true);
+  GxPlayerFileWriter::Instance().Flush();
   // 5. UI manager; black back buffer
   m_pUIManage.reset();
   m_pDevices->ClearBackBuffer();
   // 6. task manager and the task tree
+  if (m_pDebugTools) m_pDebugTools->SetTaskManage(nullptr);
+  GxGetSaveContext().m_pTaskManage = nullptr;
   m_pTaskManage.reset();
   // 7. the game
   GameTerminate();
@@ -525,7 +574,13 @@ void GxCore::Exit() {
   m_pTables.reset();
   m_pUserData.reset();
   m_pUserDataPerman.reset();
-  // 9. motion projects and image sets join with their subsystem.
+  // 9. motion projects and image sets (before the device goes: they hold
+  // textures); what a screen forgot to give back is reported first
+  GxNcProjectFactory::Instance().ReportUnreleased();
+  GxNcProjectFactory::Instance().ReleaseAll();
+  GxNcImageSetPool::Instance().Clear();
+  GxNcCrammedImageSetFactory::Instance().ReportUnreleased();
+  GxNcCrammedImageSetFactory::Instance().ReleaseAll();
   // 10. shared-asset manager
   m_pSharedAsset.reset();
   // 11. devices
@@ -571,6 +626,11 @@ bool GxCore::RemainderWriteUserConfig(GxContentWriterBase* w) { TESS_ALL_REMAIND
 bool GxCore::RemainderReadUserConfig(GxContentReaderBase* r) { TESS_ALL_REMAINDERS(ReadUserConfig(r)) }
 #undef TESS_ALL_REMAINDERS
 
+void GxCore::SetSavedSequenceName(const GxString& name) {
+  if (m_pUserData) m_pUserData->m_RestoreSequence = name;
+  else m_SavedSequenceName = name;
+}
+
 int GxCore::RemainderOnAfterLoadGame() {
   for (GxCoreRemainder* m : m_Remainders) {
     if (!m) continue;
@@ -579,6 +639,7 @@ int GxCore::RemainderOnAfterLoadGame() {
   }
   // back to the sequence the game was saved in, with switch parameters 0
   // and 2; an empty or unknown name is logged and nothing switches
-  if (m_pTaskManage) m_pTaskManage->ChangeSequenceByName(m_SavedSequenceName, 0, 2);
+  const GxString& name = m_pUserData ? m_pUserData->m_RestoreSequence : m_SavedSequenceName;
+  if (m_pTaskManage) m_pTaskManage->ChangeSequenceByName(name, 0, 2);
   return 0;
 }

@@ -15,8 +15,10 @@
 #include "base/gxstring.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "ui/text_rules.h"
 
 struct GxDBTables;
+class GxDebugTools;
 class GxTaskManage;
 class GxSharedAssetManage;
 class GxUIManage;
@@ -69,12 +71,17 @@ class GxCore : public GxCoreServices {
 
   GxTaskManage* GetTaskManage() const override { return m_pTaskManage.get(); }
   GxUIManage* GetUIManage() const override { return m_pUIManage.get(); }
+  // Fills the text widgets' settings again from the configuration (after
+  // the player changed the text speed, fonts or colours).
+  void RefreshTextSettings();
   GxSystemConfig* GetSystemConfig() const override { return m_pSystemConfig.get(); }
   GxUserConfig* GetUserConfig() const override { return m_pUserConfig.get(); }
   GxDBTables* GetTables() const override { return m_pTables.get(); }
   GxUserData* GetUserData() const override { return m_pUserData.get(); }
   GxUserDataPerman* GetUserDataPerman() const override { return m_pUserDataPerman.get(); }
   GxSharedAssetManage* GetSharedAssetManage() const { return m_pSharedAsset.get(); }
+  // The debug console, overlay and keys (made at game initialization).
+  GxDebugTools* GetDebugTools() const { return m_pDebugTools.get(); }
   GxWindowSystem* GetWindowSystem() const { return m_pWindows; }
   GxCoreDevices* GetDevices() const { return m_pDevices; }
   GxFrameTimer& GetFrameTimer() { return m_FrameTimer; }
@@ -96,10 +103,10 @@ class GxCore : public GxCoreServices {
   void RemainderOnNewGame();
   void RemainderOnBeforeLoadGame();
   int RemainderOnAfterLoadGame();  // first non-zero code, else 0 and the saved sequence is restored
-  // The name of the sequence a saved game was written in (the save system
-  // sets it from the user data it read); RemainderOnAfterLoadGame switches
-  // work slot 0 to it.
-  void SetSavedSequenceName(const GxString& name) { m_SavedSequenceName = name; }
+  // The name of the sequence a saved game was written in: the user data's
+  // m_RestoreSequence (a load reads it there); RemainderOnAfterLoadGame
+  // switches work slot 0 to it. Without user data the core keeps it.
+  void SetSavedSequenceName(const GxString& name);
   void RemainderOnConfigToScreen(GxConfigScreen* screen);
   void RemainderOnConfigFromScreen(GxConfigScreen* screen);
   void RemainderOnConfigDefault();
@@ -125,6 +132,7 @@ class GxCore : public GxCoreServices {
   bool ChooseSaveFolder(const GxString& cwd);
   void GameInitialize();
   void GameTerminate();
+  void AttachDebugTools();
   void ApplyTaskSettings();
   bool CreateMainWindow();
   void RunFrame();
@@ -143,14 +151,18 @@ class GxCore : public GxCoreServices {
   // (the two banks of render lists live in the task manager)
   std::unique_ptr<GxTaskManage> m_pTaskManage;
   std::unique_ptr<GxUIManage> m_pUIManage;
+  // fonts, colours and text speed of the text widgets, filled from the
+  // configuration; RefreshTextSettings fills it again after the player's
+  // settings changed
+  GxTextSettings m_TextSettings;
   std::unique_ptr<GxSystemConfig> m_pSystemConfig;
   std::unique_ptr<GxUserConfig> m_pUserConfig;
   std::unique_ptr<GxDBTables> m_pTables;
   std::unique_ptr<GxUserData> m_pUserData;
   std::unique_ptr<GxUserDataPerman> m_pUserDataPerman;
   std::unique_ptr<AvgCore> m_pAvgCore;
-  std::unique_ptr<GxTextSettings> m_pTextSettings;
   std::unique_ptr<GxSharedAssetManage> m_pSharedAsset;
+  std::unique_ptr<GxDebugTools> m_pDebugTools;
   std::array<GxCoreRemainder*, 3> m_Remainders{};
   GxString m_Title = u"Tessaloom";
   GxString m_SaveFolder;

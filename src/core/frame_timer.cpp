@@ -6,7 +6,9 @@
 
 int64_t GxFrameTimer::NowUs() {
   GxClock& clock = m_pClock ? *m_pClock : GxGetClock();
-  return static_cast<int64_t>(clock.Milliseconds()) * 1000;
+  // the 64-bit microsecond clock: it never wraps (a 32-bit millisecond
+  // counter wraps after 49.7 days and froze the old wait)
+  return static_cast<int64_t>(clock.Microseconds());
 }
 
 void GxFrameTimer::Reset() {
@@ -48,11 +50,14 @@ int64_t GxFrameTimer::Tick() {
       clock.Sleep(0);
       m_Delta = now - m_LastTick;
     } else {
-      int64_t sleepMs = ((m_LastTick + target - now) / 1000) * 70 / 100 - 5;
-      if (sleepMs > 0) clock.Sleep(static_cast<uint32_t>(sleepMs));
+      // One sleep to the absolute deadline instead of a short sleep and a
+      // busy wait: the processor stays idle and the wake-up is as exact as
+      // the kernel's timer (well within a millisecond).
+      const int64_t deadline = m_LastTick + target;
       do {
+        clock.SleepUntil(static_cast<uint64_t>(deadline));
         now = NowUs();
-      } while (now - m_LastTick < target);
+      } while (now < deadline);
       m_Delta = now - m_LastTick;
     }
   }
@@ -77,6 +82,8 @@ int64_t GxFrameTimer::Tick() {
   ++m_FpsWindowFrames;
   m_First = false;
   m_Reset = false;
+
+  if (m_TickLog) m_TickLog(now, m_Delta, m_Steps);
 
   if (now - m_FpsWindowStart >= kFpsWindow) {
     m_MeasuredFps = static_cast<float>(static_cast<double>(m_FpsWindowFrames) * 1000000.0 /

@@ -1,8 +1,11 @@
 // Frame pacing: waits for the next frame, measures the delta in
-// microseconds and decides how many update steps the frame runs.
+// microseconds and decides how many update steps the frame runs. The wait
+// is one sleep to an absolute deadline on the 64-bit microsecond clock (no
+// spinning). See docs/architecture.md (Application core).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class GxClock;
 
@@ -21,6 +24,10 @@ class GxFrameTimer {
   void SetClock(GxClock* clock) { m_pClock = clock; }
   // Deterministic mode: every frame is exactly one period long, nothing sleeps.
   void SetFixedStep(bool on) { m_FixedStep = on; }
+  // Called at the end of every Tick with the tick's clock reading, its delta
+  // (both microseconds) and the steps it chose (the engine's frame log).
+  using TickLog = std::function<void(int64_t now, int64_t delta, int steps)>;
+  void SetTickLog(TickLog log) { m_TickLog = std::move(log); }
 
   float GetMeasuredFps() const { return m_MeasuredFps; }
   int GetSteps() const { return m_Steps; }
@@ -58,4 +65,5 @@ class GxFrameTimer {
   bool m_FixedStep = false;
   int64_t m_VirtualNow = 0;
   bool m_WindowFinished = false;
+  TickLog m_TickLog;
 };

@@ -102,6 +102,9 @@ struct Device {
   bool statesDirty = true;
   bool viewportDirty = true;
 
+  int swapInterval = 0;  // the GL swap interval in effect
+  std::vector<std::pair<uint32_t, bool>> renderTargetFormats;  // probed answers
+
   // batch
   std::vector<GxVertex2D> verts;
   GLuint batchTexture = 0;
@@ -483,6 +486,20 @@ void ReadAdapter(std::vector<GxDisplayMode>& modes) {
   if (modes.empty() && d.desktop.Width) modes.push_back(d.desktop);
 }
 
+// The present interval as a GL swap interval: 0 presents at once, n waits
+// for n vertical blanks. SDL hands n to the driver (GLX_EXT_swap_control,
+// EGL's swap interval); a driver that offers no interval above 1 gets 1, and
+// one that offers none at all keeps its own. The interval in effect is kept
+// and reported in the device log.
+void ApplySwapInterval(uint32_t presentInterval) {
+  const int want = static_cast<int>(std::min<uint32_t>(presentInterval, 4));
+  if (SDL_GL_SetSwapInterval(want) != 0 && want > 1) SDL_GL_SetSwapInterval(1);
+  const int now = SDL_GL_GetSwapInterval();
+  if (now != want)
+    LogDevice(u"\t・PresentInterval:%d (垂直同期の間隔は%dになりました)\n", want, now);
+  D().swapInterval = now;
+}
+
 void LogMode(const GxDisplayMode& m) {
   LogDevice(u"\t・%u x %u %uHz (%s)\n", m.Width, m.Height, m.RefreshRate, GxFormatName(m.Format));
 }
@@ -778,9 +795,16 @@ bool GxDrawFansWithProgram(uint32_t program, GxTextureBase* texture, const GxVer
   gGL.BindSampler(0, d.sampler);
   gGL.BindVertexArray(d.vao);
   gGL.BindBuffer(GL_ARRAY_BUFFER, d.vbo);
-  gGL.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fans * 4 * sizeof(GxVertex2D)), v, GL_STREAM_DRAW);
-  gGL.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(std::min(fans, kMaxFans) * 6), GL_UNSIGNED_SHORT, nullptr);
-  ++d.drawCalls;
+  // the index buffer covers kMaxFans fans (16-bit indices): larger requests
+  // are drawn in runs of that size, in order
+  while (fans > 0) {
+    const size_t n = std::min(fans, kMaxFans);
+    gGL.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * 4 * sizeof(GxVertex2D)), v, GL_STREAM_DRAW);
+    gGL.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
+    ++d.drawCalls;
+    v += n * 4;
+    fans -= n;
+  }
   gGL.UseProgram(d.program);
   d.batchTexture = ~0u;  // rebind on the next batch
   return true;
@@ -788,7 +812,42 @@ bool GxDrawFansWithProgram(uint32_t program, GxTextureBase* texture, const GxVer
 
 // ---- GxGraphics ---------------------------------------------------------------------
 
+bool GxGraphics::IsRenderTargetFormat(uint32_t format) {
+  Device& d = D();
+  if (!IsDeviceThread()) return false;
+  if (d.adapterOverride.active) {
+    const auto& refused = d.adapterOverride.refusedRenderTargetFormats;
+    if (std::find(refused.begin(), refused.end(), format) != refused.end()) return false;
+  }
+  for (const auto& [f, ok] : d.renderTargetFormats)
+    if (f == format) return ok;
+  GxGLFormat g;
+  bool ok = false;
+  if (GxGetGLFormat(format, g)) {
+    while (gGL.GetError() != GL_NO_ERROR) {
+    }
+    GLint oldFbo = 0, oldTex = 0;
+    gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFbo);
+    gGL.GetIntegerv(GL_TEXTURE_BINDING_2D, &oldTex);
+    GLuint tex = 0, fbo = 0;
+    gGL.GenTextures(1, &tex);
+    gGL.BindTexture(GL_TEXTURE_2D, tex);
+    gGL.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(g.internalFormat), 4, 4, 0, g.format, g.type, nullptr);
+    gGL.GenFramebuffers(1, &fbo);
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gGL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    ok = gGL.GetError() == GL_NO_ERROR && gGL.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gGL.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(oldFbo));
+    gGL.DeleteFramebuffers(1, &fbo);
+    gGL.BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(oldTex));
+    gGL.DeleteTextures(1, &tex);
+  }
+  d.renderTargetFormats.emplace_back(format, ok);
+  return ok;
+}
+
 GxGraphicsParam& GxGraphics::Param() { return P(); }
+int GxGraphics::GetSwapInterval() { return D().swapInterval; }
 bool GxGraphics::IsInitialized() { return D().initialized; }
 bool GxGraphics::HasDevice() { return D().context != nullptr; }
 bool GxGraphics::IsDeviceThread() { return D().context != nullptr && std::this_thread::get_id() == D().thread; }
@@ -940,7 +999,7 @@ bool GxGraphics::Initialize(GxWindowSystem* windowSystem, GxDeviceListener* list
   d.vramMB = QueryVram();
   if (d.vramMB) LogDevice(u"\t・VRAM:%uMByte\n", d.vramMB);
   else LogDevice(u"\t・VRAM:取得失敗\n");
-  SDL_GL_SetSwapInterval(sp.PresentationInterval ? 1 : 0);
+  ApplySwapInterval(sp.PresentationInterval);
 
   d.stacks.assign(d.numRenderTargets, {});
   d.defaultChain = new GxSwapChain();
@@ -1023,6 +1082,7 @@ void GxGraphics::Finalize() {
   GxTextureFactory::Instance().Clear();
   GxTextureFlexFactory::Instance().Clear();
   GxD3DResourceManage::Instance().Close();
+  CollectDeletedNames();
   DeleteGLObjects();
   if (d.context) {
     SDL_GL_MakeCurrent(d.window, nullptr);
@@ -1072,6 +1132,7 @@ bool GxGraphics::Present(const GxGfxRect*, const GxGfxRect*, void*) {
   }
   if (!d.stacks.empty() && !d.stacks[0].empty()) LogError(u"RenderTarget Stack is't empty\n");
   FlushBatch();
+  CollectDeletedNames();  // names released on other threads since the last frame
   if (d.lost) {
     // lost but resettable: the frame is dropped and the device rebuilt
     const int mode = P().CurrentScreenMode;
@@ -1141,7 +1202,7 @@ bool GxGraphics::Reset(bool force, int newMode, int oldMode, const GxPresentPara
     if (d.defaultChain) d.defaultChain->SetPresentParam(use);
     d.backWidth = use.BackBufferWidth;
     d.backHeight = use.BackBufferHeight;
-    SDL_GL_SetSwapInterval(use.PresentationInterval ? 1 : 0);
+    ApplySwapInterval(use.PresentationInterval);
     d.lost = false;
   } else {
     LogError(u"Resetでデバイスの復帰に失敗しました\n");

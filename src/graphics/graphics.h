@@ -37,7 +37,7 @@ struct GxGraphicsParam {
   uint32_t BackBufferWidth = 1024, BackBufferHeight = 768;
   int32_t CurrentScreenMode = 0;
   int32_t ScreenMode = 0;
-  uint32_t PresentInterval = 1;
+  uint32_t PresentInterval = 1;  // 0 immediate; 1-4 wait for 1-4 vertical blanks (see GetSwapInterval)
   uint8_t LockableBackBuffer = 0;
   uint32_t TextureBits = 32;
   uint32_t BackBufferBits = 32;
@@ -106,6 +106,8 @@ struct GxAdapterOverride {
   GxDisplayMode desktop;
   bool windowAccelerated = true;
   uint32_t maxSamples = 0;
+  // formats the adapter refuses as render targets (still usable as textures)
+  std::vector<uint32_t> refusedRenderTargetFormats;
 };
 
 class GxGraphics {
@@ -184,6 +186,9 @@ class GxGraphics {
   static uint32_t GetVramMB();  // 0 when unknown
   static GxString GetCardName();
   static uint32_t GetSceneCount();
+  // The GL swap interval in effect: PresentInterval 0 gives 0 (no wait),
+  // 1 to 4 give 1 to 4 vertical blanks where the driver offers them (else 1).
+  static int GetSwapInterval();
 
   // --- engine additions ------------------------------------------------------------
   // Window client coordinates to the logical screen, through the present
@@ -228,9 +233,23 @@ class GxGraphics {
 
   // --- used by the resource classes -----------------------------------------------
   static bool HasDevice();
+  // Whether the device can render into a texture of the format: a small
+  // texture of it is attached to a framebuffer and its completeness asked
+  // (once per format). False without a device, on another thread, and for
+  // formats the adapter override refuses.
+  static bool IsRenderTargetFormat(uint32_t format);
   // True on the thread that started the device (the only one that may call GL).
   static bool IsDeviceThread();
   static void BindColorTarget(int slot, uint32_t glName, uint32_t width, uint32_t height, bool renderbuffer = false);
   static void BindDepthTarget(uint32_t glRenderbuffer);
   static uint32_t GetReadFramebuffer();
+  // GL names may only be deleted on the device thread. A texture or
+  // renderbuffer released elsewhere (a loading job's reload, a resource
+  // released on a worker) is queued here and deleted by the device thread
+  // at the next Present (or Finalize); on the device thread it goes at once.
+  static void DeleteTextureName(uint32_t glName);
+  static void DeleteRenderbufferName(uint32_t glName);
+  // Deletes the queued names now (device thread only); the number deleted.
+  static size_t CollectDeletedNames();
+  static size_t GetQueuedDeletionCount();
 };

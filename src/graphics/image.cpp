@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_io.h"
 #include "content/file.h"
 #include "base/log.h"
 #include "graphics/gfx_defs.h"
@@ -227,11 +228,8 @@ bool PngEncodeMemory(uint32_t width, uint32_t height, const uint32_t* pixels, st
 bool PngWriteFile(const GxString& path, uint32_t width, uint32_t height, const uint32_t* pixels) {
   std::vector<uint8_t> bytes;
   if (!PngEncodeMemory(width, height, pixels, bytes)) return false;
-  FILE* f = std::fopen(GxUtf16ToUtf8(path).c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
+  // thumbnails are player files: whole or not at all
+  return GxWriteFileAtomic(path, [&bytes](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); });
 }
 
 namespace {

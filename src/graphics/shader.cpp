@@ -80,11 +80,58 @@ uint32_t Compile(GLenum type, const std::string& src, std::string& messages) {
 
 }  // namespace
 
+std::vector<float> GxShaderDefaultValue(const std::string& name, size_t floats) {
+  // The light and material a scene starts with, before anything sets them:
+  // identity transforms, a camera looking into the screen (+z), an even grey
+  // hemisphere and a grey directional light along the view, so that a lit
+  // surface facing the camera shows its texture at full brightness (0.5 +
+  // 0.5); no point or spot light, no fog; a white, opaque material without
+  // specular or emissive light. Arrays repeat the value per element.
+  static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  std::vector<float> unit;
+  if (name == "MatWorld" || name == "MatInvWorld" || name == "MatViewProj" || name == "MatWorldViewProj" ||
+      name == "MatBones") {
+    unit.assign(kIdentity, kIdentity + 16);
+  } else if (name == "CameraDir" || name == "DirLightDir") {
+    unit = {0, 0, 1, 0};
+  } else if (name == "GroundToSkyDir") {
+    unit = {0, 1, 0, 0};
+  } else if (name == "SkyColor" || name == "GroundColor" || name == "DirLightColor") {
+    unit = {0.5f, 0.5f, 0.5f, 1};
+  } else if (name == "MaterialDiffuse" || name == "MaterialAmbient") {
+    unit = {1, 1, 1, 1};
+  } else if (name == "MaterialAlpha" || name == "MaterialPower") {
+    unit = {1};
+  }
+  std::vector<float> v(floats, 0.0f);
+  if (!unit.empty())
+    for (size_t i = 0; i < floats; ++i) v[i] = unit[i % unit.size()];
+  return v;
+}
+
 GxShaderPool* GxShaderPool::Get() { return PoolPtr().get(); }
 bool GxShaderPool::Create(GxStringView name) {
   PoolPtr() = std::make_unique<GxShaderPool>();
   PoolPtr()->m_Name = GxString(name);
+  PoolPtr()->SetDefaultLightAndMaterial();
   return true;
+}
+
+void GxShaderPool::SetDefaultLightAndMaterial() {
+  // the single (non-array) values; arrays take theirs, sized, from the
+  // effect that declares them
+  for (const char* n : kGxShaderSceneNames) {
+    const std::string name = n;
+    const bool matrix = name.rfind("Mat", 0) == 0;
+    if (name == "MatBones" || name.find("PointLight") == 0 || name.find("SpotLight") == 0) continue;
+    m_Values[name] = GxShaderDefaultValue(name, matrix ? 16 : 4);
+  }
+  for (const char* n : kGxShaderMaterialNames) {
+    const std::string name = n;
+    const bool scalar = name != "MaterialDiffuse" && name != "MaterialSpecular" && name != "MaterialAmbient" &&
+                        name != "MaterialEmissive";
+    m_Values[name] = GxShaderDefaultValue(name, scalar ? 1 : 4);
+  }
 }
 void GxShaderPool::Destroy() { PoolPtr().reset(); }
 
@@ -198,7 +245,7 @@ bool GxShaderEffect::Parse(const std::string& text, GxShaderInclude& include, st
       p.m_Desc = {ti->cls, ti->type, ti->rows, ti->cols, elements, 0, 0, shared ? 1u : 0u,
                   4 * ti->rows * ti->cols * std::max(1u, elements)};
       m_Params.push_back(p);
-      m_Values.emplace_back(p.m_Desc.Bytes / 4, 0.0f);
+      m_Values.push_back(GxShaderDefaultValue(name, p.m_Desc.Bytes / 4));
     } else if (kw == "technique") {
       m_All.emplace_back();
       tech = &m_All.back();
@@ -365,7 +412,12 @@ bool GxShaderEffect::SetFloats(GxShaderHandle h, const float* v, uint32_t count)
   std::vector<float>* dst = &m_Values[h - 1];
   if ((p.m_Desc.Flags & 1) && GxShaderPool::Get()) {
     dst = &GxShaderPool::Get()->Value(GxUtf16ToUtf8(p.m_Name));
-    dst->resize(p.m_Desc.Bytes / 4, 0.0f);
+    // the pool's value takes this parameter's size; what it lacks keeps the
+    // parameter's default
+    const std::vector<float>& fallback = m_Values[h - 1];
+    const size_t had = dst->size();
+    dst->resize(fallback.size());
+    for (size_t i = had; i < dst->size(); ++i) (*dst)[i] = fallback[i];
   }
   std::copy(v, v + std::min<size_t>(count, dst->size()), dst->begin());
   return true;
@@ -381,8 +433,10 @@ bool GxShaderEffect::GetFloats(GxShaderHandle h, std::vector<float>& out) const 
   const GxShaderParameter& p = m_Params[h - 1];
   out = m_Values[h - 1];
   if ((p.m_Desc.Flags & 1) && GxShaderPool::Get()) {
+    // never more or fewer values than the parameter holds (the pool may hold
+    // one element of a name another effect declares as an array)
     const auto& v = GxShaderPool::Get()->Value(GxUtf16ToUtf8(p.m_Name));
-    if (!v.empty()) out = v;
+    std::copy(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(v.size(), out.size())), out.begin());
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "content/types.h"
@@ -36,6 +37,9 @@ enum GxShaderMaterial {
 };
 extern const char* const kGxShaderSceneNames[SHADER_SCENE_COUNT];
 extern const char* const kGxShaderMaterialNames[SHADER_MATERIAL_COUNT];
+// The value a parameter starts with (floats of its size): the default light
+// and material for the fixed names (docs/effect-format.md), 0 otherwise.
+std::vector<float> GxShaderDefaultValue(const std::string& name, size_t floats);
 
 struct GxShaderTechnique {
   uint32_t m_Handle = 0;  // 1-based technique index, 0 = none
@@ -61,8 +65,10 @@ struct GxShaderParameter {
 class GxShaderPool {
  public:
   static GxShaderPool* Get();  // null while not created
+  // Creates the pool with the default light and material values in place.
   static bool Create(GxStringView name = u"gx_default");
   static void Destroy();
+  void SetDefaultLightAndMaterial();
   const GxString& GetName() const { return m_Name; }
   std::vector<float>& Value(const std::string& name) { return m_Values[name]; }
 

@@ -6,6 +6,7 @@
 #include "content/file.h"
 #include "base/log.h"
 #include "graphics/image.h"
+#include "graphics/texel_internal.h"
 #include "platform/gl/gl_api.h"
 
 // ---- device textures ----------------------------------------------------------------
@@ -29,16 +30,16 @@ bool GxGetGLFormat(uint32_t f, GxGLFormat& o) {
   }
 }
 
-bool GxFormatSupported(uint32_t format, bool) {
+bool GxFormatSupported(uint32_t format, bool renderTarget) {
   GxGLFormat g;
-  return GxGetGLFormat(format, g);
+  if (!GxGetGLFormat(format, g)) return false;
+  // a texture format is not necessarily one the device can render into
+  return !renderTarget || GxGraphics::IsRenderTargetFormat(format);
 }
 
 GxDeviceTexture::~GxDeviceTexture() {
-  if (m_GL && GxGraphics::IsDeviceThread()) {
-    GLuint t = m_GL;
-    gGL.DeleteTextures(1, &t);
-  }
+  // at once on the device thread, else queued for it (never leaked)
+  GxGraphics::DeleteTextureName(m_GL);
 }
 
 uint32_t GxCreateDeviceTexture(std::unique_ptr<GxDeviceTexture>& out, uint32_t w, uint32_t h, uint32_t format,
@@ -140,38 +141,6 @@ void GxUploadDeviceTexture(GxDeviceTexture& t, const GxGfxRect* rect) {
   gGL.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
-namespace {
-
-// Reads a GL texture's level 0 into memory of the texture's format.
-bool ReadTexture(uint32_t glTex, uint32_t w, uint32_t h, uint32_t format, uint8_t* out) {
-  GxGLFormat g;
-  if (!glTex || !GxGetGLFormat(format, g) || !GxGraphics::IsDeviceThread()) return false;
-  GxGraphics::Flush();
-  gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, GxGraphics::GetReadFramebuffer());
-  gGL.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glTex, 0);
-  gGL.ReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), g.format, g.type, out);
-  gGL.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-  return gGL.GetError() == GL_NO_ERROR;
-}
-
-uint32_t LoadTexel(const uint8_t* p, uint32_t bpp) {
-  if (bpp == 2) return static_cast<uint32_t>(p[0] | (p[1] << 8));
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-void StoreTexel(uint8_t* p, uint32_t bpp, uint32_t v) {
-  if (bpp == 2) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-  } else {
-    std::memcpy(p, &v, 4);
-  }
-}
-bool Is32(uint32_t f) { return f == GXFMT_A8R8G8B8 || f == GXFMT_X8R8G8B8; }
-bool Is16(uint32_t f) { return f == GXFMT_A4R4G4B4 || f == GXFMT_X4R4G4B4; }
-
-}  // namespace
 
 uint32_t GxTextureSizeFor(uint32_t size) {
   if (size > 0x80000000u) return 0;
@@ -191,7 +160,24 @@ void GxTexture::FreeResource() {
   m_Locked = 0;
 }
 
+uint32_t GxTexture::GetGLTexture() {
+  // A loading job replaces m_pTexture under the lock. The device thread does
+  // not wait for a load: while one runs, the texture draws nothing.
+  if (!m_Mutex.TryLock()) return 0;
+  const uint32_t name = m_pTexture ? m_pTexture->GL() : 0;
+  m_Mutex.Unlock();
+  return name;
+}
+
+void GxTexture::PrepareDraw() {
+  // pending creation and texels changed on a worker reach the device here
+  if (!m_Mutex.TryLock()) return;
+  if (m_pTexture) m_pTexture->GL();
+  m_Mutex.Unlock();
+}
+
 bool GxTexture::SetToRenderTarget(int slot) {
+  GxMutexScopedLock l(m_Mutex);
   if (!m_pTexture || !m_pTexture->m_GL || m_ObjType != OBJTYPE_RENDERTARGET) return false;
   GxGraphics::BindColorTarget(slot, m_pTexture->m_GL, m_Width, m_Height);
   return true;
@@ -306,13 +292,13 @@ bool GxTexture::WriteArgb(const std::vector<uint32_t>& argb, uint32_t w, uint32_
   // converts decoded pixels into the texture's format (placed at the top-left)
   std::vector<uint8_t> bits(static_cast<size_t>(m_Width) * m_Height * GxBytesPerTexel(m_Format), 0);
   const uint32_t bpp = GxBytesPerTexel(m_Format);
-  if (!Is32(m_Format) && !Is16(m_Format) && m_Format != GXFMT_R5G6B5 && m_Format != GXFMT_A1R5G5B5 &&
+  if (!GxIs32BitFormat(m_Format) && !GxIs16BitFormat(m_Format) && m_Format != GXFMT_R5G6B5 && m_Format != GXFMT_A1R5G5B5 &&
       m_Format != GXFMT_X1R5G5B5)
     return false;
   const uint32_t cw = std::min(w, m_Width), ch = std::min(h, m_Height);
   for (uint32_t y = 0; y < ch; ++y)
     for (uint32_t x = 0; x < cw; ++x)
-      StoreTexel(&bits[(static_cast<size_t>(y) * m_Width + x) * bpp], bpp,
+      GxStoreTexel(&bits[(static_cast<size_t>(y) * m_Width + x) * bpp], bpp,
                  GxArgbToTexel(argb[static_cast<size_t>(y) * w + x], m_Format));
   return CreateLevels(m_Width, m_Height, m_Format, m_Pool, m_MipLevels, bits.data()) == GX_OK;
 }
@@ -517,7 +503,7 @@ bool GxTexture::TransferRenderTargetToMemory() {
              m_Name, m_Width, m_Height, GxResultText(GXERR_INVALIDCALL));
     return false;
   }
-  if (!ReadTexture(m_pTexture->m_GL, m_Width, m_Height, m_Format, m_pMemoryTexture->m_Bits.data())) {
+  if (!GxReadGLTexture(m_pTexture->m_GL, m_Width, m_Height, m_Format, m_pMemoryTexture->m_Bits.data())) {
     LogError(u"Error/Texture TransferRenderTargetToMemory GetRenderTargetData Failed(Type:m_pMemoryTexture Name:\"%s\" Size:%d,%d %s)\n",
              m_Name, m_Width, m_Height, GxResultText(GXERR_INVALIDCALL));
     return false;
@@ -544,6 +530,73 @@ bool GxTexture::UpdateTexture() {
   return true;
 }
 
+std::unique_ptr<GxSurface> GxTexture::GetSurface() {
+  GxMutexScopedLock l(m_Mutex);
+  if (!m_pTexture) return nullptr;
+  auto s = std::make_unique<GxSurface>();
+  s->m_View = true;
+  s->m_ObjType = m_ObjType == OBJTYPE_RENDERTARGET ? OBJTYPE_RENDERTARGET : OBJTYPE_SURFACE;
+  s->SetName(m_Name);
+  s->m_Width = m_Width;
+  s->m_Height = m_Height;
+  s->m_Format = m_Format;
+  s->m_Pool = m_Pool;
+  s->m_GLTexture = m_pTexture->GL();
+  if (!m_pTexture->m_Shadow.empty()) s->m_pViewMemory = &m_pTexture->m_Shadow;
+  s->AddRef();  // a view is not registered: it lives as long as its owner keeps it
+  return s;
+}
+
+std::unique_ptr<GxSurface> GxTexture::GetMemorySurface() {
+  GxMutexScopedLock l(m_Mutex);
+  if (!m_pMemoryTexture) return nullptr;
+  TransferRenderTargetToMemory();
+  auto s = std::make_unique<GxSurface>();
+  s->m_View = true;
+  s->m_ObjType = OBJTYPE_SURFACE;
+  s->SetName(m_Name);
+  s->m_Width = m_pMemoryTexture->m_Width;
+  s->m_Height = m_pMemoryTexture->m_Height;
+  s->m_Format = m_pMemoryTexture->m_Format;
+  s->m_Pool = GXPOOL_SYSTEMMEM;
+  s->m_pViewMemory = &m_pMemoryTexture->m_Bits;
+  s->AddRef();
+  return s;
+}
+
+GxDeviceTexture* GxTexture::GetTextureRef() {
+  GxMutexScopedLock l(m_Mutex);
+  if (!m_pTexture) return nullptr;
+  AddRef();
+  return m_pTexture.get();
+}
+
+GxMemoryTexture* GxTexture::GetMemoryTextureRef() {
+  GxMutexScopedLock l(m_Mutex);
+  if (!m_pMemoryTexture) return nullptr;
+  AddRef();
+  return m_pMemoryTexture.get();
+}
+
+bool GxTexture::ApplyToSurface(const std::function<bool(GxSurface&)>& call) {
+  GxMutexScopedLock l(m_Mutex);
+  std::unique_ptr<GxSurface> s = GetSurface();
+  if (!s || !call) return false;
+  const bool ok = call(*s);
+  // what the call wrote into the system copy reaches the device
+  if (m_pTexture && !m_pTexture->m_Shadow.empty()) GxUploadDeviceTexture(*m_pTexture, nullptr);
+  return ok;
+}
+
+bool GxTexture::ApplyToMemorySurface(const std::function<bool(GxSurface&)>& call) {
+  GxMutexScopedLock l(m_Mutex);
+  std::unique_ptr<GxSurface> s = GetMemorySurface();
+  if (!s || !call) return false;
+  const bool ok = call(*s);
+  UpdateTexture();
+  return ok;
+}
+
 bool GxTexture::Fill(GxColor color) {
   GxGfxRect r{0, 0, static_cast<int32_t>(m_Width), static_cast<int32_t>(m_Height)};
   return FillRect(r, color);
@@ -562,7 +615,7 @@ bool GxTexture::FillRect(const GxGfxRect& rect, GxColor color) {
   const uint32_t bpp = GxBytesPerTexel(m_Format);
   const uint32_t texel = GxArgbToTexel(color, m_Format);
   for (int32_t y = 0; y < r.Height(); ++y)
-    for (int32_t x = 0; x < r.Width(); ++x) StoreTexel(bits + static_cast<size_t>(y) * pitch + x * bpp, bpp, texel);
+    for (int32_t x = 0; x < r.Width(); ++x) GxStoreTexel(bits + static_cast<size_t>(y) * pitch + x * bpp, bpp, texel);
   UnlockRect();
   if (m_ObjType == OBJTYPE_RENDERTARGET) UpdateTexture();
   return true;
@@ -583,7 +636,7 @@ bool GxTexture::FillCount(uint32_t count, GxColor color) {
   const uint32_t texel = GxArgbToTexel(color, m_Format);
   count = std::min<uint32_t>(count, m_Width * m_Height);
   for (uint32_t i = 0; i < count; ++i)
-    StoreTexel(bits + static_cast<size_t>(i / m_Width) * pitch + (i % m_Width) * bpp, bpp, texel);
+    GxStoreTexel(bits + static_cast<size_t>(i / m_Width) * pitch + (i % m_Width) * bpp, bpp, texel);
   UnlockRect();
   if (m_ObjType == OBJTYPE_RENDERTARGET) UpdateTexture();
   return true;
@@ -603,7 +656,7 @@ bool GxTexture::GetPixel(uint32_t x, uint32_t y, GxColor* color) {
              GxResultText(GXERR_INVALIDCALL));
     return false;
   }
-  if (color) *color = GxTexelToArgb(LoadTexel(bits, GxBytesPerTexel(m_Format)), m_Format);
+  if (color) *color = GxTexelToArgb(GxLoadTexel(bits, GxBytesPerTexel(m_Format)), m_Format);
   UnlockRect();
   return true;
 }
@@ -621,7 +674,7 @@ bool GxTexture::SaveToFile(const GxString& path) {
   std::vector<uint32_t> px(static_cast<size_t>(m_Width) * m_Height);
   for (uint32_t y = 0; y < m_Height; ++y)
     for (uint32_t x = 0; x < m_Width; ++x)
-      px[static_cast<size_t>(y) * m_Width + x] = GxTexelToArgb(LoadTexel(bits + y * pitch + x * bpp, bpp), m_Format);
+      px[static_cast<size_t>(y) * m_Width + x] = GxTexelToArgb(GxLoadTexel(bits + y * pitch + x * bpp, bpp), m_Format);
   UnlockRect();
   if (!PngWriteFile(path, m_Width, m_Height, px.data())) {
     LogError(u"Error/Texture SaveToFile Failed(Name:\"%s\" Size:%d,%d %s)\n", m_Name, m_Width, m_Height,
@@ -646,7 +699,7 @@ bool GxTexture::CopyFrom(GxTexture* src, const GxGfxRect* srcRect, int32_t x, in
   int32_t h = std::min<int32_t>(r.Height(), static_cast<int32_t>(m_Height) - y);
   if (w <= 0 || h <= 0) return true;
   const uint32_t df = m_Format, sf = src->GetFormat();
-  if (!((Is32(df) || Is16(df)) && (Is32(sf) || Is16(sf)))) return true;  // unsupported pair: nothing copied
+  if (!((GxIs32BitFormat(df) || GxIs16BitFormat(df)) && (GxIs32BitFormat(sf) || GxIs16BitFormat(sf)))) return true;  // unsupported pair: nothing copied
   GxGfxRect sr{r.left, r.top, r.left + w, r.top + h};
   GxGfxRect dr{x, y, x + w, y + h};
   uint8_t *sb = nullptr, *db = nullptr;
@@ -659,9 +712,9 @@ bool GxTexture::CopyFrom(GxTexture* src, const GxGfxRect* srcRect, int32_t x, in
   const uint32_t sbpp = GxBytesPerTexel(sf), dbpp = GxBytesPerTexel(df);
   for (int32_t j = 0; j < h; ++j) {
     for (int32_t i = 0; i < w; ++i) {
-      uint32_t t = LoadTexel(sb + static_cast<size_t>(j) * sp + i * sbpp, sbpp);
+      uint32_t t = GxLoadTexel(sb + static_cast<size_t>(j) * sp + i * sbpp, sbpp);
       if (sf != df) t = GxArgbToTexel(GxTexelToArgb(t, sf), df);
-      StoreTexel(db + static_cast<size_t>(j) * dp + i * dbpp, dbpp, t);
+      GxStoreTexel(db + static_cast<size_t>(j) * dp + i * dbpp, dbpp, t);
     }
   }
   src->UnlockRect();
@@ -684,7 +737,7 @@ bool GxTexture::StretchRectFrom(const GxGfxRect* dst, GxTexture* src, const GxGf
   for (int32_t j = 0; j < sr.Height(); ++j)
     for (int32_t i = 0; i < sr.Width(); ++i)
       spx[static_cast<size_t>(j) * sr.Width() + i] =
-          GxTexelToArgb(LoadTexel(sb + static_cast<size_t>(j) * sp + i * sbpp, sbpp), src->GetFormat());
+          GxTexelToArgb(GxLoadTexel(sb + static_cast<size_t>(j) * sp + i * sbpp, sbpp), src->GetFormat());
   src->UnlockRect();
   std::vector<uint32_t> dpx;
   if (filter == GXTEXF_LINEAR) {
@@ -702,7 +755,7 @@ bool GxTexture::StretchRectFrom(const GxGfxRect* dst, GxTexture* src, const GxGf
   const uint32_t dbpp = GxBytesPerTexel(m_Format);
   for (int32_t j = 0; j < dr.Height(); ++j)
     for (int32_t i = 0; i < dr.Width(); ++i)
-      StoreTexel(db + static_cast<size_t>(j) * dp + i * dbpp, dbpp,
+      GxStoreTexel(db + static_cast<size_t>(j) * dp + i * dbpp, dbpp,
                  GxArgbToTexel(dpx[static_cast<size_t>(j) * dr.Width() + i], m_Format));
   UnlockRect();
   if (m_ObjType == OBJTYPE_RENDERTARGET) UpdateTexture();
@@ -763,242 +816,6 @@ uint64_t GxTexture::GetUsedMemory() {
   return b;
 }
 
-// ---- GxSurface ----------------------------------------------------------------------------
-
-GxSurface::~GxSurface() { FreeResource(); }
-
-void GxSurface::FreeDevice() {
-  if (GxGraphics::IsDeviceThread()) {
-    if (m_GLTexture) {
-      GLuint t = m_GLTexture;
-      gGL.DeleteTextures(1, &t);
-    }
-    if (m_GLRenderbuffer) {
-      GLuint r = m_GLRenderbuffer;
-      gGL.DeleteRenderbuffers(1, &r);
-    }
-  }
-  m_GLTexture = m_GLRenderbuffer = 0;
-}
-
-void GxSurface::FreeResource() {
-  FreeDevice();
-  m_Memory.clear();
-  m_Width = m_Height = 0;
-}
-
-uint32_t GxSurface::CreateDevice() {
-  if (m_Pool == GXPOOL_SYSTEMMEM || m_Pool == GXPOOL_SCRATCH) {
-    m_Memory.assign(static_cast<size_t>(m_Width) * m_Height * GxBytesPerTexel(m_Format), 0);
-    return GX_OK;
-  }
-  if (!GxGraphics::IsDeviceThread()) return GXERR_INVALIDCALL;
-  if (m_Width == 0 || m_Height == 0 || m_Width > GxGraphics::GetMaxTextureWidth() ||
-      m_Height > GxGraphics::GetMaxTextureHeight())
-    return GXERR_INVALIDCALL;
-  while (gGL.GetError() != GL_NO_ERROR) {
-  }
-  const bool multi = m_MultiSampleType >= 2;
-  if (m_ObjType == OBJTYPE_DEPTHSTENCIL || (multi && m_ObjType == OBJTYPE_RENDERTARGET)) {
-    const GLenum fmt = m_ObjType == OBJTYPE_DEPTHSTENCIL ? GL_DEPTH24_STENCIL8 : GL_RGBA8;
-    GLuint rb = 0;
-    gGL.GenRenderbuffers(1, &rb);
-    gGL.BindRenderbuffer(GL_RENDERBUFFER, rb);
-    if (multi) gGL.RenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(m_MultiSampleType), fmt, m_Width, m_Height);
-    else gGL.RenderbufferStorage(GL_RENDERBUFFER, fmt, m_Width, m_Height);
-    if (gGL.GetError() != GL_NO_ERROR) {
-      gGL.DeleteRenderbuffers(1, &rb);
-      return GXERR_OUTOFVIDEOMEMORY;
-    }
-    m_GLRenderbuffer = rb;
-    return GX_OK;
-  }
-  std::unique_ptr<GxDeviceTexture> t;
-  uint32_t hr = GxCreateDeviceTexture(t, m_Width, m_Height, m_Format, GXPOOL_DEFAULT, 1, nullptr);
-  if (hr != GX_OK) return hr;
-  m_GLTexture = t->m_GL;
-  t->m_GL = 0;  // the surface owns the name now
-  return GX_OK;
-}
-
-bool GxSurface::Make(GxStringView name, uint32_t w, uint32_t h, uint32_t format, uint32_t pool, int32_t kind,
-                     const char16_t* failMessage, bool registered) {
-  GxMutexScopedLock l(m_Mutex);
-  if (m_ObjType != OBJTYPE_NONE) ReleaseAll();
-  FreeResource();
-  m_Width = w;
-  m_Height = h;
-  m_Format = format ? format : (kind == OBJTYPE_DEPTHSTENCIL ? GxGraphics::GetDepthStencilFormat()
-                                                             : GxGraphics::GetAlphaTextureFormat());
-  m_Pool = pool;
-  m_ObjType = kind;
-  SetName(name);
-  uint32_t hr = CreateDevice();
-  if (hr != GX_OK) {
-    LogError(failMessage, m_Name, w, h, GxResultText(hr));
-    m_Failed = 1;
-    m_ObjType = OBJTYPE_NONE;
-    return false;
-  }
-  if (registered) Activate();
-  else AddRef();
-  return true;
-}
-
-bool GxSurface::CreateSurface(GxStringView n, uint32_t w, uint32_t h, uint32_t f) {
-  return Make(n, w, h, f, GXPOOL_DEFAULT, OBJTYPE_SURFACE, u"Error/Surface CreateSurface Failed(Name:\"%s\" Size:%d,%d %s)\n");
-}
-bool GxSurface::CreateScratch(GxStringView n, uint32_t w, uint32_t h, uint32_t f) {
-  return Make(n, w, h, f, GXPOOL_SCRATCH, OBJTYPE_SURFACE, u"Error/Surface CreateScratch Failed(Name:\"%s\" Size:%d,%d %s)\n");
-}
-bool GxSurface::CreateSystemMemory(GxStringView n, uint32_t w, uint32_t h, uint32_t f) {
-  return Make(n, w, h, f, GXPOOL_SYSTEMMEM, OBJTYPE_SURFACE,
-              u"Error/Surface CreateSystemMemory Failed(Name:\"%s\" Size:%d,%d %s)\n");
-}
-bool GxSurface::CreateDepthStencil(GxStringView n, uint32_t w, uint32_t h, uint32_t f, uint32_t ms, uint32_t mq) {
-  m_MultiSampleType = ms;
-  m_MultiSampleQuality = mq;
-  return Make(n, w, h, f, GXPOOL_DEFAULT, OBJTYPE_DEPTHSTENCIL,
-              u"Error/Surface CreateDepthStencil Failed(Name:\"%s\" Size:%d,%d %s)\n");
-}
-bool GxSurface::CreateRenderTarget(GxStringView n, uint32_t w, uint32_t h, uint32_t f, uint32_t ms, uint32_t mq) {
-  m_MultiSampleType = ms;
-  m_MultiSampleQuality = mq;
-  return Make(n, w, h, f, GXPOOL_DEFAULT, OBJTYPE_RENDERTARGET,
-              u"Error/Surface CreateRenderTarget Failed(Name:\"%s\" Size:%d,%d %s)\n");
-}
-
-bool GxSurface::CreateScratchFromFile(GxStringView name, uint32_t format, uint32_t filter) {
-  GxString n(name);
-  GxImageInfo info;
-  if (!GetInfoFromFile(n, info)) return false;
-  if (!format) format = GXFMT_A8R8G8B8;
-  if (!Make(name, info.Width, info.Height, format, GXPOOL_SCRATCH, OBJTYPE_SURFACE,
-            u"Error/CreateScratchSurfaceFromFile Failed(Name:\"%s\" %s)\n"))
-    return false;
-  GxBinBuffer buf;
-  std::vector<uint32_t> px;
-  uint32_t w = 0, h = 0;
-  if (!LoadFile(buf, n, true, false) || !ImageDecodeMemory(buf.GetData(), buf.GetSize(), px, w, h) ||
-      w != m_Width || h != m_Height) {
-    LogError(u"Error/ImageLoadFromFile Failed(Name:\"%s\")\n", n);
-    ReleaseAll();
-    m_Failed = 1;
-    return false;
-  }
-  const uint32_t bpp = GxBytesPerTexel(m_Format);
-  for (size_t i = 0; i < px.size(); ++i) StoreTexel(&m_Memory[i * bpp], bpp, GxArgbToTexel(px[i], m_Format));
-  return true;
-}
-
-bool GxSurface::SetToRenderTarget(int slot) {
-  if (m_GLTexture) {
-    GxGraphics::BindColorTarget(slot, m_GLTexture, m_Width, m_Height);
-    return true;
-  }
-  if (m_GLRenderbuffer && m_ObjType == OBJTYPE_RENDERTARGET) {
-    GxGraphics::BindColorTarget(slot, m_GLRenderbuffer, m_Width, m_Height, true);
-    return true;
-  }
-  return false;
-}
-
-bool GxSurface::SaveToFile(const GxString& path) {
-  std::vector<uint32_t> px(static_cast<size_t>(m_Width) * m_Height);
-  const uint32_t bpp = GxBytesPerTexel(m_Format);
-  if (!m_Memory.empty()) {
-    for (size_t i = 0; i < px.size(); ++i) px[i] = GxTexelToArgb(LoadTexel(&m_Memory[i * bpp], bpp), m_Format);
-  } else {
-    std::vector<uint8_t> raw(px.size() * bpp);
-    if (!ReadTexture(m_GLTexture, m_Width, m_Height, m_Format, raw.data())) return false;
-    for (size_t i = 0; i < px.size(); ++i) px[i] = GxTexelToArgb(LoadTexel(&raw[i * bpp], bpp), m_Format);
-  }
-  return PngWriteFile(path, m_Width, m_Height, px.data());
-}
-
-void GxSurface::OnLostDevice() {
-  GxMutexScopedLock l(m_Mutex);
-  if (m_Pool == GXPOOL_DEFAULT) FreeDevice();
-}
-
-void GxSurface::OnResetDevice() {
-  GxMutexScopedLock l(m_Mutex);
-  if (m_Pool != GXPOOL_DEFAULT || m_ObjType == OBJTYPE_NONE || m_GLTexture || m_GLRenderbuffer) return;
-  uint32_t hr = CreateDevice();
-  if (hr != GX_OK)
-    LogError(u"Error/Surface OnReset Failed(Name:\"%s\" Size:%d,%d %s)\n", m_Name, m_Width, m_Height, GxResultText(hr));
-}
-
-uint64_t GxSurface::GetUsedMemory() {
-  if (m_Pool == GXPOOL_SYSTEMMEM || m_Pool == GXPOOL_SCRATCH || m_ObjType == OBJTYPE_NONE) return 0;
-  return static_cast<uint64_t>(GxBytesPerTexel(m_Format)) * m_Width * m_Height;
-}
-
-// ---- GxSwapChain ---------------------------------------------------------------------------
-
-GxSwapChain::~GxSwapChain() { FreeResource(); }
-
-void GxSwapChain::FreeResource() {
-  m_BackBuffer.ReleaseAll();
-  m_DepthStencil.ReleaseAll();
-  m_Resolve.ReleaseAll();
-}
-
-bool GxSwapChain::MakeBuffers() {
-  const uint32_t w = m_PresentParam.BackBufferWidth, h = m_PresentParam.BackBufferHeight;
-  const uint32_t samples = m_PresentParam.MultiSampleType >= 2 ? m_PresentParam.MultiSampleType : 0;
-  const char16_t* fail = u"Error/GxSwapChain OnReset Failed(Name:\"%s\" Size:%d,%d %s)\n";
-  m_BackBuffer.m_MultiSampleType = m_DepthStencil.m_MultiSampleType = samples;
-  m_Resolve.m_MultiSampleType = 0;
-  bool ok = m_BackBuffer.Make(u"backbuffer", w, h, GXFMT_A8R8G8B8, GXPOOL_DEFAULT, OBJTYPE_RENDERTARGET, fail, false) &&
-            m_DepthStencil.Make(u"depthstencil", w, h, GXFMT_D24S8, GXPOOL_DEFAULT, OBJTYPE_DEPTHSTENCIL, fail, false);
-  if (ok && samples)
-    ok = m_Resolve.Make(u"backbuffer_resolve", w, h, GXFMT_A8R8G8B8, GXPOOL_DEFAULT, OBJTYPE_SURFACE, fail, false);
-  else if (!samples)
-    m_Resolve.ReleaseAll();
-  return ok;
-}
-
-bool GxSwapChain::CreateDefault(const GxPresentParam& pp) {
-  GxMutexScopedLock l(m_Mutex);
-  if (m_ObjType != OBJTYPE_NONE) ReleaseAll();
-  m_PresentParam = pp;
-  m_Default = true;
-  m_ObjType = OBJTYPE_SWAPCHAIN;
-  SetName(u"DefaultSwapChain");
-  if (!MakeBuffers()) {
-    m_ObjType = OBJTYPE_NONE;
-    m_Failed = 1;
-    return false;
-  }
-  Activate();
-  return true;
-}
-
-bool GxSwapChain::CreateAdditionalSwapChain(GxStringView name, void*, uint32_t width, uint32_t height) {
-  LogError(u"Error/GxSwapChain CreateAdditionalSwapChain Failed(Name:\"%s\" Size:%d,%d %s)\n", GxResourceName(name),
-           width, height, GxResultText(GXERR_NOTIMPL));
-  m_Failed = 1;
-  return false;
-}
-
-void GxSwapChain::OnLostDevice() {
-  GxMutexScopedLock l(m_Mutex);
-  m_BackBuffer.FreeDevice();
-  m_DepthStencil.FreeDevice();
-  m_Resolve.FreeDevice();
-}
-
-void GxSwapChain::OnResetDevice() {
-  GxMutexScopedLock l(m_Mutex);
-  if (m_ObjType == OBJTYPE_NONE) return;
-  if (!MakeBuffers()) {
-    if (m_Default)
-      LogError(u"Error/GxSwapChain OnReset Failed(DefaultChain Size:%d,%d %s)\n", m_PresentParam.BackBufferWidth,
-               m_PresentParam.BackBufferHeight, GxResultText(GXERR_OUTOFVIDEOMEMORY));
-  }
-}
-
 // ---- GxTextureFlex ------------------------------------------------------------------------
 
 GxTextureFlex::~GxTextureFlex() { FreeResource(); }
@@ -1057,9 +874,9 @@ bool GxTextureFlex::CopyFromSurface(GxSurface* s) {
         for (uint32_t x = 0; x < kTileSize; ++x) {
           const uint32_t sx = tx * kTileSize + x;
           if (sx >= s->GetWidth()) break;
-          uint32_t v = LoadTexel(&mem[(static_cast<size_t>(sy) * s->GetWidth() + sx) * sbpp], sbpp);
+          uint32_t v = GxLoadTexel(&mem[(static_cast<size_t>(sy) * s->GetWidth() + sx) * sbpp], sbpp);
           v = GxArgbToTexel(GxTexelToArgb(v, s->GetFormat()), m_Format);
-          StoreTexel(&t->m_Shadow[(static_cast<size_t>(y) * kTileSize + x) * dbpp], dbpp, v);
+          GxStoreTexel(&t->m_Shadow[(static_cast<size_t>(y) * kTileSize + x) * dbpp], dbpp, v);
         }
       }
       GxUploadDeviceTexture(*t, nullptr);

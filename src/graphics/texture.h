@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -55,6 +57,8 @@ uint32_t GxCreateDeviceTexture(std::unique_ptr<GxDeviceTexture>& out, uint32_t w
 void GxUploadDeviceTexture(GxDeviceTexture& tex, const GxGfxRect* rect);
 bool GxFormatSupported(uint32_t format, bool renderTarget);
 
+class GxSurface;
+
 class GxSurfaceBase : public GxD3DResourceBase {
  public:
   virtual bool SetToRenderTarget(int slot) = 0;
@@ -87,7 +91,10 @@ class GxTexture : public GxTextureBase {
   uint32_t GetImageHeight() override { return m_ImageHeight; }
   bool IsLocked() { return m_Locked != 0; }
   GxDeviceTexture* GetTexture() { return m_pTexture.get(); }
-  uint32_t GetGLTexture() override { return m_pTexture ? m_pTexture->GL() : 0; }
+  // Under the resource lock (a loading job may be replacing the texture);
+  // 0 while a load on another thread holds it.
+  uint32_t GetGLTexture() override;
+  void PrepareDraw() override;
   float ToU(float x) { return m_Width ? x / static_cast<float>(m_Width) : 0.0f; }
   float ToV(float y) { return m_Height ? y / static_cast<float>(m_Height) : 0.0f; }
   uint32_t GetMipLevels() { return m_MipLevels; }
@@ -117,6 +124,21 @@ class GxTexture : public GxTextureBase {
   virtual bool UnlockRect();
   virtual bool TransferRenderTargetToMemory();
   virtual bool UpdateTexture();
+  // Level 0 of the texture as a surface (its GL texture and, for managed
+  // textures, its system copy), and for render targets level 0 of the memory
+  // texture. The view is the caller's; it shares the texture's storage and
+  // must not outlive it. Null when there is no such level.
+  virtual std::unique_ptr<GxSurface> GetSurface();
+  virtual std::unique_ptr<GxSurface> GetMemorySurface();
+  // The device texture and the memory texture, each with one more reference
+  // on this resource (the caller releases the resource once per call).
+  virtual GxDeviceTexture* GetTextureRef();
+  virtual GxMemoryTexture* GetMemoryTextureRef();
+  // Runs a device call on level 0 of the texture or of the memory texture;
+  // afterwards changes made to the memory arrive on the device (the system
+  // copy is uploaded, the memory texture copied with UpdateTexture).
+  virtual bool ApplyToSurface(const std::function<bool(GxSurface& surface)>& call);
+  virtual bool ApplyToMemorySurface(const std::function<bool(GxSurface& surface)>& call);
   virtual bool SaveToFile(const GxString& path);
   virtual bool SaveToFile(const std::string& path);
   virtual bool GetPixel(uint32_t x, uint32_t y, GxColor* color);
@@ -165,7 +187,12 @@ class GxSurface : public GxSurfaceBase {
   uint32_t GetPool() { return m_Pool; }
   uint32_t GetGLTexture() override { return m_GLTexture; }
   uint32_t GetGLRenderbuffer() { return m_GLRenderbuffer; }
-  std::vector<uint8_t>& GetMemory() { return m_Memory; }
+  // The texels of a scratch or system-memory surface (pitch = width x bpp);
+  // for a view of a texture, the texture's own system copy.
+  std::vector<uint8_t>& GetMemory() { return m_pViewMemory ? *m_pViewMemory : m_Memory; }
+  // A view: level 0 of a texture, sharing its GL name and system copy (made
+  // by GxTexture::GetSurface / GetMemorySurface; it owns neither).
+  bool IsView() const { return m_View; }
 
   bool CreateSurface(GxStringView name, uint32_t width, uint32_t height, uint32_t format);
   bool CreateScratch(GxStringView name, uint32_t width, uint32_t height, uint32_t format);
@@ -176,6 +203,23 @@ class GxSurface : public GxSurfaceBase {
                           uint32_t msType = 0, uint32_t msQuality = 0);
   bool CreateScratchFromFile(GxStringView name, uint32_t format, uint32_t filter);
   bool SaveToFile(const GxString& path);
+  // The same with narrow (UTF-8) names.
+  bool CreateSurface(const std::string& name, uint32_t width, uint32_t height, uint32_t format);
+  bool CreateScratch(const std::string& name, uint32_t width, uint32_t height, uint32_t format);
+  bool CreateSystemMemory(const std::string& name, uint32_t width, uint32_t height, uint32_t format);
+  bool CreateDepthStencil(const std::string& name, uint32_t width, uint32_t height, uint32_t format,
+                          uint32_t msType = 0, uint32_t msQuality = 0);
+  bool CreateRenderTarget(const std::string& name, uint32_t width, uint32_t height, uint32_t format,
+                          uint32_t msType = 0, uint32_t msQuality = 0);
+  bool CreateScratchFromFile(const std::string& name, uint32_t format, uint32_t filter);
+  bool SaveToFile(const std::string& path);
+  // Copies a rectangle of another surface into a rectangle of this one,
+  // scaled (filter GXTEXF_POINT or GXTEXF_LINEAR); null rectangles are the
+  // whole surfaces. Between two device surfaces the device blits; with a
+  // memory surface on either side the copy runs through memory.
+  bool StretchRectFrom(const GxGfxRect* dst, GxSurface* src, const GxGfxRect* srcRect, uint32_t filter);
+  // Adds a reference and returns this surface (the caller releases it).
+  GxSurface* GetSurfaceRef();
 
   void OnLostDevice() override;
   void OnResetDevice() override;
@@ -197,6 +241,9 @@ class GxSurface : public GxSurfaceBase {
   uint32_t m_Width = 0, m_Height = 0;
   uint32_t m_MultiSampleType = 0, m_MultiSampleQuality = 0;
   uint32_t m_Flags = 0;
+  bool m_View = false;
+  std::vector<uint8_t>* m_pViewMemory = nullptr;
+  friend class GxTexture;
 };
 
 class GxSwapChain : public GxD3DResourceBase {

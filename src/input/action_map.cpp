@@ -68,29 +68,6 @@ void GxKeyBindings::Clear() {
     for (auto& c : row) c = 0;
 }
 
-int GxKeyBindings::Build(const std::vector<GxKeyMapEntry>& rows) {
-  Clear();
-  int problems = 0;
-  for (const GxKeyMapEntry& row : rows) {
-    if (row.actionId < 0 || row.actionId >= kActions) {
-      LogError(u"Error/GxInput キーマップのIDが範囲外です(%d)\n", row.actionId);
-      ++problems;
-      continue;
-    }
-    for (int p = 0; p < kKeysPerAction; ++p) {
-      const GxString& name = row.keyNames[static_cast<size_t>(p)];
-      if (name.empty()) continue;
-      uint16_t code = GxLookupKeyCode(name);
-      if (code == KC_NONE && name != u"KC_NONE") {
-        LogError(u"Error/GxInput 不明なキー名です(ID %d/%d番目:%s)\n", row.actionId, p + 1, name);
-        ++problems;
-      }
-      codes[row.actionId][p] = code;
-    }
-  }
-  return problems;
-}
-
 void GxKeyBindings::Apply(GxActionMap& map, GxInputDeviceState& pad1) const {
   map.ClearKeyMap();
   for (int a = 0; a < kActions; ++a) {

@@ -51,13 +51,6 @@ class GxActionMap {
   std::array<StickRef, kStickAssignments> m_Sticks;
 };
 
-// One row of the key-map table as the bindings need it: the action ID (the
-// row ID, 0..63) and up to six key names (empty = unused).
-struct GxKeyMapEntry {
-  int actionId = 0;
-  std::array<GxString, 6> keyNames;
-};
-
 // The player's key bindings: for each action 0..63 up to six key codes
 // (0 = none), plus the two pad settings handed over with them.
 struct GxKeyBindings {
@@ -67,13 +60,9 @@ struct GxKeyBindings {
   int32_t padType = 0;      // how pad 1's second stick is read (0 or 1)
   int32_t padStick = -1;    // pad 1 stick (0..3) feeding action stick 0; -1 none
 
+  // (They are built from the key-map table by the user configuration,
+  // GxUserConfig::BuildKeyBindings, through the input layer's hooks.)
   void Clear();
-  // From the key-map rows: cleared, then each non-empty name converted to
-  // its code at (row ID, position). Names not in the key-code table are
-  // logged ("Error/GxInput ...") with the row ID and give code 0; rows with
-  // an ID outside 0..63 are logged and skipped. Returns the number of
-  // problems found.
-  int Build(const std::vector<GxKeyMapEntry>& rows);
   // Rebuild the input layer's key map from these bindings: cleared, every
   // non-zero code bound to its action, pad type set on pad 1's set and
   // action stick 0 assigned to pad 1's configured stick (the other stick

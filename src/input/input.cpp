@@ -439,11 +439,7 @@ void GxInput::EnsureKeyMap() {
   m_Bindings.Apply(m_Map, m_Sets[kInputSetPad1]);
 }
 
-int GxInputKeyNameToCode(const GxString& name) {
-  const int code = GxLookupKeyCode(name);
-  if (code == KC_NONE && name != u"KC_NONE") LogError(u"Error/GxInput 不明なキー名です(%s)\n", name);
-  return code;
-}
+int GxInputKeyNameToCode(const GxString& name) { return GxLookupKeyCode(name); }
 
 bool GxInputRegisterKey(int action, int position, int code) {
   GxInput* input = GxInput::Get();

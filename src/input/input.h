@@ -133,8 +133,8 @@ class GxInput {
 // on the initialized input devices (GxInput::Get(); nothing happens before
 // they exist):
 //   keyNameToCode    -> GxInputKeyNameToCode: the key code of a KC_ name;
-//                       a name not in the table is logged as an error and
-//                       gives 0;
+//                       a name not in the table gives 0 (the configuration
+//                       logs it with the row ID and position);
 //   registerKey      -> GxInputRegisterKey (RegisterKeyBinding);
 //   clearKeys        -> GxInputClearKeys (ClearKeyBindings);
 //   setInputSettings -> GxInputSetPadSettings (SetPadSettings: pad type,

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "base/file_io.h"
 #include "base/log.h"
 #include "input/input.h"
 #include "input/key_codes.h"
@@ -186,15 +188,35 @@ bool GxInputScript::Parse(std::string_view text, const std::string& source) {
 }
 
 bool GxInputScript::LoadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    m_Events.clear();
-    m_Errors.assign(1, path + ": error: cannot open the input file");
+  m_Events.clear();
+  // Only a regular file of a bounded size: a folder, a FIFO or /dev/zero
+  // is refused with a message instead of being read without end.
+  FILE* f = GxOpenRegularFile(path, "rb");
+  if (!f) {
+    const bool notRegular = errno == EINVAL;
+    m_Errors.assign(1, path + (notRegular ? ": error: the input file is not a regular file"
+                                          : ": error: cannot open the input file: " + std::string(std::strerror(errno))));
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), path);
+  std::string text;
+  char buf[65536];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (text.size() + got > kMaxFileBytes) {
+      std::fclose(f);
+      m_Errors.assign(1, path + ": error: the input file is larger than " + std::to_string(kMaxFileBytes / 1048576) +
+                             " MiB");
+      return false;
+    }
+    text.append(buf, got);
+  }
+  const bool readError = std::ferror(f) != 0;
+  std::fclose(f);
+  if (readError) {
+    m_Errors.assign(1, path + ": error: cannot read the input file");
+    return false;
+  }
+  return Parse(text, path);
 }
 
 void GxInputScriptPlayer::SetScript(const GxInputScript& script) {

@@ -50,7 +50,10 @@ class GxInputScript {
   // Parses text; every bad line is reported as "SOURCE:LINE: error: ...".
   // False when any line was bad (the good lines are kept).
   bool Parse(std::string_view text, const std::string& source = "input");
+  // A regular file of at most kMaxFileBytes; anything else is refused with
+  // one error line.
   bool LoadFile(const std::string& path);
+  static constexpr size_t kMaxFileBytes = 16u * 1024 * 1024;
   const std::vector<GxInputScriptEvent>& Events() const { return m_Events; }
   const std::vector<std::string>& Errors() const { return m_Errors; }
 

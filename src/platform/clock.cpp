@@ -21,6 +21,20 @@ void GxSystemClock::Sleep(uint32_t ms) {
   while (nanosleep(&req, &rem) == -1 && errno == EINTR) req = rem;
 }
 
+uint64_t GxSystemClock::Microseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+void GxSystemClock::SleepUntil(uint64_t deadlineUs) {
+  timespec ts{static_cast<time_t>(deadlineUs / 1000000u), static_cast<long>(deadlineUs % 1000000u) * 1000L};
+  // an absolute deadline: a signal that interrupts the sleep just sleeps
+  // again to the same instant
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
 namespace {
 GxSystemClock g_SystemClock;
 std::atomic<GxClock*> g_Clock{&g_SystemClock};

@@ -7,8 +7,10 @@
 #include "base/gxstring.h"
 
 // Starts a program with an argument vector (argv[0] is looked up in PATH; no
-// shell). With wait set, returns its exit status (-1 when it could not start
-// or did not exit normally); without, returns 0 once it started.
+// shell). The program inherits no file descriptor beyond 0, 1 and 2. With
+// wait set, returns its exit status (-1 when it could not start or did not
+// exit normally); without, returns 0 once it started, and a thread of its
+// own reaps it when it ends.
 int GxSpawnProcess(const std::vector<std::string>& argv, bool wait, const std::string& workingDir = std::string());
 
 // The user's documents folder with '/' separators and no trailing '/', or
@@ -32,6 +34,10 @@ std::string GxNativePath(const GxString& path);  // UTF-8 for the C library
 // cannot name the library of a leak inside an unloaded driver; kept loaded,
 // scripts/lsan.supp matches them. Does nothing in other builds.
 void GxKeepDriversLoadedForLeakChecks();
+
+// True when a display can be reached: DISPLAY or WAYLAND_DISPLAY is set, or
+// a video driver was chosen on purpose (SDL_VIDEODRIVER, e.g. kmsdrm).
+bool GxHasDisplay();
 
 // One running instance per key: an abstract Unix socket named after the key.
 class GxSingleInstance {

@@ -168,7 +168,11 @@ bool GxQor::LoadScriptCodeFromFile(const std::string& nativePath) {
 }
 
 bool GxQor::LoadScriptCodeFromMemory(const uint8_t* data, uint32_t size) {
-  if (!data || size == 0) return false;
+  if (!data || size == 0) {
+    // an empty file (a compiler that died while writing it) is a broken one
+    LogError(u"スクリプトが正しく読み込めませんでした\n");
+    return false;
+  }
   std::unique_ptr<GxContentReaderBase> reader;
   switch (data[0]) {
     case 'T': reader = std::make_unique<GxContentTextReader>(data, size, true); break;

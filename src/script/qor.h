@@ -64,6 +64,13 @@ class GxQor {
   virtual bool LabelExists(const GxString& name, const GxString& scriptName) const;
   virtual bool Write(GxContentWriterBase& writer) const;  // the whole code file stream
   virtual bool Read(GxContentReaderBase& reader);         // replaces the tables; true on success
+  // The same stream in pieces, for a compiler that keeps each script's part
+  // of it: WriteTables writes the header (when asked), the label, variable
+  // and built-in tables and opens the script list of scriptCount scripts;
+  // each script then writes itself (GxQorScript::Write); WriteEnd closes the
+  // list and the stream.
+  bool WriteTables(GxContentWriterBase& writer, uint32_t scriptCount, bool header = true) const;
+  static bool WriteEnd(GxContentWriterBase& writer);
   virtual bool WriteVariables(GxContentWriterBase& writer, int32_t kind) const;  // EXTERN table
   virtual bool ReadVariables(GxContentReaderBase& reader, int32_t kind);
   virtual bool ReloadVariables(GxContentReaderBase& reader, int32_t kind);

@@ -298,6 +298,12 @@ bool GxQorBuiltinDefault::Jump(const GxString& name, const GxString& label, GxQo
                                GxQorScriptEntity* entity, GxQorExecStack& stack, bool sub, const GxQorVariable* arg) {
   if (!worker) return false;
   bool ok;
+  if (sub && worker->AtCallDepthLimit()) {
+    worker->ReportError(name, entity, &stack, u"サブルーチンの呼び出しが深すぎます(%d段まで)[%s]",
+                        static_cast<int>(kQorMaxExecDepth), label);
+    worker->GetQor()->SetStop();
+    return false;
+  }
   if (sub) {
     GxQorVariableTable set(QOR_TABLE_LOCAL);
     set.Append(u"_", QOR_SCOPE_LOCAL, arg ? *arg : GxQorVariable());

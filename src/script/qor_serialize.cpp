@@ -305,11 +305,27 @@ bool GxQorScript::Read(GxContentReaderBase& r) {
 // ---------------------------------------------------------------- the engine
 
 bool GxQor::Write(GxContentWriterBase& w) const {
-  bool ok = w.WriteHeader(GxContentMagicForForm(kQorMagicText, w.GetFormLetter()).c_str(), kQorCodeVersion);
+  bool ok = WriteTables(w, static_cast<uint32_t>(m_Scripts.size()), true);
+  for (const auto& s : m_Scripts) {
+    ok &= w.WriteListItemBegin();
+    ok &= s->Write(w);
+    ok &= w.WriteListItemEnd();
+  }
+  return WriteEnd(w) && ok;
+}
+
+bool GxQor::WriteTables(GxContentWriterBase& w, uint32_t scriptCount, bool header) const {
+  bool ok = true;
+  if (header) ok = w.WriteHeader(GxContentMagicForForm(kQorMagicText, w.GetFormLetter()).c_str(), kQorCodeVersion);
   ok &= WriteList(w, "m_pLabelDefine", m_Labels.All(), [&](const GxQorLabelDefinition& d) { return d.Write(w); });
   ok &= WriteList(w, "m_VariableDefine", m_VariableDefine, [&](const GxQorVariableDefinition& d) { return d.Write(w); });
   ok &= WriteList(w, "m_BuiltinDefine", m_BuiltinDefine, [&](const GxQorBuiltinDefinition& d) { return d.Write(w); });
-  ok &= WriteList(w, "m_pScriptDefine", m_Scripts, [&](const std::unique_ptr<GxQorScript>& s) { return s->Write(w); });
+  ok &= w.WriteListBegin("m_pScriptDefine", "", scriptCount);
+  return ok;
+}
+
+bool GxQor::WriteEnd(GxContentWriterBase& w) {
+  bool ok = w.WriteListEnd();
   ok &= w.Write("END_MARKER", u"END_MARKER");
   return ok;
 }

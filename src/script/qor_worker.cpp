@@ -10,6 +10,13 @@ namespace {
 // Broken block structure (a '{' that cannot be found, a '}' target that
 // does not lead forward to a '}').
 constexpr const char16_t* kBrokenBlock = u"ブロックの対応が壊れています";
+// A jump, call, return or exit inside a condition, or one whose value an
+// expression goes on with (the compiler refuses both; broken code files).
+constexpr const char16_t* kFlowInCondition = u"条件式の中で実行位置を変える命令は使えません";
+constexpr const char16_t* kFlowAsValue = u"実行位置を変える命令の値は使えません";
+
+// p lies after q in the script.
+bool After(const GxQorRunPos& p, const GxQorRunPos& q) { return p.m_Line > q.m_Line || (p.m_Line == q.m_Line && p.m_Pos > q.m_Pos); }
 
 }  // namespace
 
@@ -150,6 +157,8 @@ void GxQorWorker::PutArgs(GxQorExecStackElement& frame, const GxQorVariableTable
 }
 
 bool GxQorWorker::JumpTo(const GxQorLabelDefinition& label, const GxQorVariableTable* args, bool push) {
+  if (push && AtCallDepthLimit()) return false;
+  ++m_FlowChanges;
   GxQorExecStackElement* frame = nullptr;
   if (!push) {
     Unwind();
@@ -193,12 +202,14 @@ bool GxQorWorker::Gosub(const GxString& label, const GxQorVariableTable* args) {
 bool GxQorWorker::Return(const GxQorVariable& value) {
   m_Result = value;
   if (m_ExecStack.empty()) return false;
+  ++m_FlowChanges;
   Unwind();
   if (!m_ExecStack.empty()) m_ExecStack.pop_back();
   return !m_ExecStack.empty();
 }
 
 void GxQorWorker::Exit(const GxQorVariable& value) {
+  ++m_FlowChanges;
   m_Result = value;
   m_ExecStack.clear();
   m_ValueStack.clear();
@@ -354,6 +365,8 @@ bool GxQorWorker::Exec_Opcode(const GxQorOpcodeList& code, bool strict, GxQorFun
         const GxString& name = code[pc + 2].GetStrRaw();
         GxQorVariable result;
         GxQorScriptEntity* entity = ResolveEntity(m_ExecStack.back());
+        const uint64_t flow = m_FlowChanges;
+        const int32_t line = TopLine();
         if (!binder->CallFunction(name, code[pc + 1].ToInt32(), args, this, entity, m_ExecStack, result)) {
           m_pQor->OnError(TopScriptName(), TopLine(),
                           GxFormat(u"%s[builtin:%s]", u"関数実行時にエラーが発生したので停止します", name));
@@ -362,6 +375,12 @@ bool GxQorWorker::Exec_Opcode(const GxQorOpcodeList& code, bool strict, GxQorFun
         vs.push_back(std::move(result));
         pc += 3;
         if (m_ExecStack.empty()) return true;  // EXIT (or the last RETURN) ended the worker
+        if (flow != m_FlowChanges && pc < n) {
+          // the rest of the expression would run in the frame the call moved to
+          m_pQor->OnError(entity ? entity->GetName() : GxString(u"*"), line,
+                          GxFormat(u"%s[builtin:%s]", kFlowAsValue, name));
+          return false;
+        }
         break;
       }
       case OPC_ARRAYINIT: {
@@ -584,15 +603,24 @@ GxQorWorker::StepAction GxQorWorker::StepIf(const GxQorScript& script, GxQorFunc
   const GxString scriptName = script.m_ScriptName;
   for (;;) {
     const GxQorToken& head = script.TokenAt(cur);  // IF, or ELSE with a condition
-    const size_t depth = m_ExecStack.size();
+    // The condition lies after its IF or ELSE, so the chain only moves forward.
+    if (!head.HasPositions() || !After(head.m_Positions[1], cur)) {
+      m_pQor->OnError(scriptName, cur.m_Line, kBrokenBlock);
+      m_pQor->SetStop();
+      return StepAction::Finish;
+    }
+    const uint64_t flow = m_FlowChanges;
     GxQorVariable cond;
     if (!Eval_Token(head.m_Positions[1], &cond, true, binder)) {
       m_pQor->OnError(scriptName, cur.m_Line, u"条件式が評価できません");
       m_pQor->SetStop();
       return StepAction::Finish;
     }
-    // a condition that jumped or called leaves the worker where it went
-    if (m_ExecStack.size() != depth || m_ExecStack.back().m_Pos.m_ScriptName != scriptName) return StepAction::Finish;
+    if (flow != m_FlowChanges) {
+      m_pQor->OnError(scriptName, cur.m_Line, kFlowInCondition);
+      m_pQor->SetStop();
+      return StepAction::Finish;
+    }
     GxQorRunPos p = TopPos();
     script.Advance(p);
     if (!FindForward(script, p, QOR_TK_LBRACE)) {

@@ -33,6 +33,10 @@ enum GxQorBlockType : int32_t {
 };
 const char16_t* GxQorBlockTypeName(int32_t type);  // "不明", "通常ブロック", ...
 
+// The deepest the exec stack grows: a GOSUB beyond it stops the script
+// (runaway recursion would otherwise take all memory).
+inline constexpr size_t kQorMaxExecDepth = 10000;
+
 // A worker's instance of one script: its STATIC variables.
 class GxQorScriptEntity {
  public:
@@ -109,6 +113,8 @@ class GxQorWorker {
   virtual bool ClearAndGotoInScript(const GxString& label, const GxString& script, const GxQorVariableTable* args);
   virtual bool GosubInScript(const GxString& label, const GxString& script, const GxQorVariableTable* args);
   virtual bool IsRunning() const { return !m_ExecStack.empty(); }
+  // True when a subroutine call would pass kQorMaxExecDepth frames.
+  bool AtCallDepthLimit() const { return m_ExecStack.size() >= kQorMaxExecDepth; }
   virtual GxString GetScriptName() const;
   virtual int32_t GetSourceLine() const;  // 1-based
   virtual int32_t GetLineIndex() const;
@@ -195,6 +201,9 @@ class GxQorWorker {
   std::vector<GxQorVariable> m_ValueStack;
   GxQorVariable m_Result;
   bool m_DiscardLast = false;  // the running statement's value is not wanted
+  // Counts jumps, calls, returns and exits: an expression that moved the
+  // worker must not go on as if it had not.
+  uint64_t m_FlowChanges = 0;
 };
 
 // How the game shows a scenario text line (the adventure layer implements it).

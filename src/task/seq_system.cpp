@@ -185,6 +185,10 @@ int SeqSystem::OnClose() {
   return 1;
 }
 
+int SeqSystem::OnKeyDown(uint32_t virtualKey, uint32_t keyData) {
+  return m_pOverlay ? m_pOverlay->OnKeyDown(virtualKey, keyData) : 0;
+}
+
 bool SeqSystem::IsUserDialogOpen() {
   GxSystemPanel* d = GetPart(u"dlg_user");
   return d && d->IsVisible();

@@ -11,8 +11,8 @@
 #include "task/seq_base.h"
 #include "task/system_ui.h"
 
-// The debug overlay the system sequence draws on top of every screen (the
-// debug tools supply it).
+// The debug overlay the system sequence draws on top of every screen, and
+// the handler of the system sequence's keys (the debug tools supply both).
 class GxDebugOverlayBase {
  public:
   virtual ~GxDebugOverlayBase() = default;
@@ -20,6 +20,8 @@ class GxDebugOverlayBase {
   // changed
   virtual bool Update() { return false; }
   virtual void Draw(int x, int y) = 0;
+  // a key offered to the system sequence; non-zero takes it
+  virtual int OnKeyDown(uint32_t virtualKey, uint32_t keyData) { return 0; }
 };
 
 // Dialog kinds of OpenUserDialog.
@@ -56,6 +58,8 @@ class SeqSystem : public GxSeqBase {
   // The quit confirmation: the first close opens "dlg_shutdown" and is
   // refused; a close while it shows goes through.
   int OnClose() override;
+  // Escape and the function keys go to the overlay's key handler.
+  int OnKeyDown(uint32_t virtualKey, uint32_t keyData) override;
   bool IsShutdownDialogOpen();
   void CloseShutdownDialog(bool sound);
 

@@ -35,22 +35,45 @@ void GxAsyncJobBase::OnStarted() {
 int GxAsyncWorker::Loop(GxThread* thread, void* param) {
   auto* manager = static_cast<GxAsyncJobManage*>(param);
   while (!thread->IsStopRequested()) {
+    const uint64_t seen = manager->WakeSequence();
     GxAsyncJobManage::Entry* entry = manager->TakeNextEntry();
-    if (entry) {
-      GxAsyncJobBase* job = entry->m_pJob.load();
-      if (job) {
-        job->OnStarted();
-        job->Execute(thread, manager);
-        // the entry may be purged as soon as it is settled: touch it no more
-        entry->m_pJob = nullptr;
-        entry->m_Done = true;
-        job->OnCompleted(manager);
-        thread->AddJobCount();
-      }
+    GxAsyncJobBase* job = entry ? entry->m_pJob.load() : nullptr;
+    if (!job) {
+      // nothing to do: sleep until the queue, the pause or the stop request
+      // changes instead of polling
+      manager->WaitForChange(seen);
+      continue;
     }
-    GxSleepMs(2);
+    job->OnStarted();
+    job->Execute(thread, manager);
+    job->OnCompleted(manager);
+    thread->AddJobCount();
+    // Settled only now, after the job's last call: an owner that frees the
+    // job once WaitIdle returns no longer races this worker. The entry may
+    // be purged as soon as it is settled: touch it no more.
+    entry->m_pJob = nullptr;
+    entry->m_Done = true;
+    manager->Wake();
   }
   return 0;
+}
+
+uint64_t GxAsyncJobManage::WakeSequence() {
+  std::lock_guard<std::mutex> l(m_WakeLock);
+  return m_WakeSeq;
+}
+
+void GxAsyncJobManage::WaitForChange(uint64_t seen) {
+  std::unique_lock<std::mutex> l(m_WakeLock);
+  m_WakeCv.wait(l, [&] { return m_WakeSeq != seen; });
+}
+
+void GxAsyncJobManage::Wake() {
+  {
+    std::lock_guard<std::mutex> l(m_WakeLock);
+    ++m_WakeSeq;
+  }
+  m_WakeCv.notify_all();
 }
 
 GxAsyncJobManage::~GxAsyncJobManage() { Shutdown(); }
@@ -82,7 +105,11 @@ bool GxAsyncJobManage::IsBusy() {
 }
 
 void GxAsyncJobManage::WaitIdle() {
-  while (IsBusy()) GxSleepMs(10);
+  for (;;) {
+    const uint64_t seen = WakeSequence();
+    if (!IsBusy()) return;
+    WaitForChange(seen);
+  }
 }
 
 void GxAsyncJobManage::Purge() {
@@ -104,10 +131,12 @@ void GxAsyncJobManage::CancelAll() {
     }
   }
   Purge();
+  Wake();
 }
 
 void GxAsyncJobManage::StopThreads() {
   for (int i = 0; i < m_ThreadNum; ++i) m_pThreads[i].RequestStop();
+  Wake();
   for (int i = 0; i < m_ThreadNum; ++i) m_pThreads[i].Join();
 }
 
@@ -130,10 +159,13 @@ void GxAsyncJobManage::Shutdown() {
 
 bool GxAsyncJobManage::Enqueue(GxAsyncJobBase* job) {
   if (!job) return false;
-  GxMutexScopedLock l(m_Mutex);
-  Entry& e = m_JobQueue.emplace_back();
-  e.m_Name = job->GetJobName();
-  e.m_pJob = job;
+  {
+    GxMutexScopedLock l(m_Mutex);
+    Entry& e = m_JobQueue.emplace_back();
+    e.m_Name = job->GetJobName();
+    e.m_pJob = job;
+  }
+  Wake();
   return true;
 }
 
@@ -149,8 +181,11 @@ GxAsyncJobManage::Entry* GxAsyncJobManage::TakeNextEntry() {
 }
 
 void GxAsyncJobManage::SetPaused(bool paused) {
-  GxMutexScopedLock l(m_Mutex);
-  m_Paused = paused;
+  {
+    GxMutexScopedLock l(m_Mutex);
+    m_Paused = paused;
+  }
+  Wake();
 }
 
 bool GxAsyncJobManage::IsPaused() {

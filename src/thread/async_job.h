@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 
 #include "base/gxstring.h"
 #include "base/mutex.h"
@@ -75,6 +77,14 @@ class GxAsyncJobManage {
   GxThread* GetThread(int i) { return (i >= 0 && i < m_ThreadNum) ? &m_pThreads[i] : nullptr; }
   size_t QueueSize();
 
+  // Idle workers and WaitIdle sleep until something changes: an entry is
+  // enqueued, settled or canceled, the pause is lifted, or the workers are
+  // asked to stop. Read the sequence, test the condition, then wait on the
+  // sequence read, so that no change between the test and the wait is lost.
+  uint64_t WakeSequence();
+  void WaitForChange(uint64_t seenSequence);
+  void Wake();
+
  private:
   void Purge();
 
@@ -85,4 +95,7 @@ class GxAsyncJobManage {
   std::deque<Entry> m_JobQueue;
   uint32_t m_Cursor = 0;
   bool m_Paused = true;
+  std::mutex m_WakeLock;
+  std::condition_variable m_WakeCv;
+  uint64_t m_WakeSeq = 0;
 };

@@ -32,8 +32,14 @@ GxThread::~GxThread() {
     std::lock_guard<std::mutex> lk(last->m);
     running = last->resumed && !last->ended;
   }
-  if (running) RequestStop();
-  Reset();
+  // A running body that polls IsStopRequested ends only when it sees the
+  // request, so it must see it before anything clears it: ask, wait for the
+  // end, and only then reset (Reset clears the request).
+  if (running) {
+    RequestStop();
+    WaitEnded(last);
+  }
+  Reset();  // abandons a thread that was never resumed
   // The body touches this object until it ends: wait for that, then take the
   // lock once so the body has let go of it too.
   if (last) WaitEnded(last);

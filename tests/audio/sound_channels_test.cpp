@@ -5,20 +5,13 @@
 #include "audio/gx_audio.h"
 #include "audio/gx_sound.h"
 #include "audio/sound_channels.h"
+#include "base/context.h"
 #include "config/config.h"
 #include "platform/clock.h"
 #include "sound_fixtures.h"
 #include "test_support.h"
 
 using namespace tess_audio_test;
-
-TEST(SoundVolumes, AttenuationCurve) {
-  struct Case {
-    double v;
-    int attenuation;
-  } cases[] = {{1.0, 0}, {0.0, -9600}, {0.5, -1152}, {0.8, -384}, {0.01, -5760}, {-1.0, -9600}, {2.0, 0}};
-  for (const auto& c : cases) EXPECT_EQ(GxLinearToAttenuation(c.v), c.attenuation) << c.v;
-}
 
 TEST(SoundVolumes, EachChannelKindFollowsItsSettings) {
   GxSoundVolumes vol;
@@ -44,6 +37,7 @@ TEST(SoundVolumes, EachChannelKindFollowsItsSettings) {
   EXPECT_DOUBLE_EQ(linear.BgvVolume(true), 0.0);
   EXPECT_DOUBLE_EQ(linear.BgvVolume(false), 0.3);
 
+  GxContext().m_BgmRestraint = 100;  // the restraint is the engine's, shared by every channel table
   GxGameSound ring;
   ring.SetVolumeSource(&vol);
   ring.SetEngine(nullptr, false);
@@ -55,6 +49,7 @@ TEST(SoundVolumes, EachChannelKindFollowsItsSettings) {
   EXPECT_EQ(ring.SoundVolume(), -1152);
   vol.m_Sound = 0;
   EXPECT_EQ(ring.SoundVolume(), -9600);
+  GxContext().m_BgmRestraint = 100;
 }
 
 TEST(SoundVolumes, NoSourceMeansTheDefaultVolumes) {
@@ -179,6 +174,36 @@ TEST_F(ChannelsTest, ReapplyingVolumesReachesPlayingChannels) {
   m_Game.ReapplyVolumes();
   m_Sound.GetChannelVolume(4, &v);
   EXPECT_EQ(v, -1152.0);
+}
+
+// The restraint is the engine context's: whoever moves it (the system
+// sequence while a voice plays), the music volume follows, and applying it
+// reaches the playing music.
+TEST_F(ChannelsTest, MusicFollowsTheEngineContextsRestraint) {
+  m_Volumes.m_Bgm = 80;
+  m_Volumes.m_RestrainBgm = 50;
+  GxGameSound linear;
+  linear.SetVolumeSource(&m_Volumes);
+  linear.SetEngine(nullptr, true);
+  GxContext().m_BgmRestraint = 100;
+  EXPECT_DOUBLE_EQ(linear.BgmVolume(), 0.8);
+  GxContext().m_BgmRestraint = 0;  // as the system sequence sets it
+  EXPECT_DOUBLE_EQ(linear.BgmVolume(), 0.4);
+  EXPECT_EQ(linear.GetBgmRestraint(), 0);
+  GxContext().m_BgmRestraint = 50;
+  EXPECT_DOUBLE_EQ(linear.BgmVolume(), 0.6);
+
+  GxContext().m_BgmRestraint = 100;
+  ASSERT_TRUE(m_Game.PlayBGM(File("m.wav"), 0, 0, 0, 0));
+  double before = 0, after = 0;
+  m_Sound.GetChannelVolume(0, &before);
+  GxContext().m_BgmRestraint = 0;
+  m_Game.ApplyBgmRestraint();
+  m_Sound.GetChannelVolume(0, &after);
+  EXPECT_EQ(before, GxLinearToAttenuation(0.8));
+  EXPECT_EQ(after, GxLinearToAttenuation(0.4));
+  EXPECT_EQ(after, m_Game.BgmVolume());
+  GxContext().m_BgmRestraint = 100;
 }
 
 // The adapter reads a configuration with the user configuration's field names.

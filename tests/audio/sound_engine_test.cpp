@@ -524,3 +524,29 @@ TEST_P(EngineTest, FormatsTheOutputCannotTakeAreRefused) {
                                : "Error/GxSoundBufferStream::Create セカンダリバッファ作成に失敗しました 88780032\n"))
       << log.All();
 }
+
+// The queued back end's pump sleeps until the next buffer a stream has to
+// refill ends: the time it waits for is the rest of the playing chunk.
+TEST(QueuedPump, WaitsUntilTheNextBufferEnds) {
+  tess_test::TempDir dir;
+  tess_test::ScopedCwd cwd(dir.path());
+  dir.Write("long.wav", MakeWav(IndexSignal(kRate * 3)));
+  GxManualClock clock(1000);
+  GxSetClock(&clock);
+  GxAudio audio;
+  ASSERT_TRUE(audio.Initialize(false, GxAudioOutput::Manual));
+  EXPECT_EQ(audio.UsUntilNextBufferEnd(), -1);  // nothing plays: sleep until something starts
+  ASSERT_TRUE(audio.PlayStream(3, u"long.wav", 0, 0, 0, 1.0, 0));
+  const int64_t chunkUs = 500000;  // half a second a chunk
+  auto near = [](int64_t got, int64_t want) { return got >= want - 50 && got <= want + 50; };
+  EXPECT_PRED2(near, audio.UsUntilNextBufferEnd(), chunkUs);
+  std::vector<int16_t> out(size_t(kRate) * 2);
+  ASSERT_TRUE(audio.Render(out.data(), kRate / 4));
+  EXPECT_PRED2(near, audio.UsUntilNextBufferEnd(), chunkUs / 2);
+  ASSERT_TRUE(audio.Render(out.data(), kRate / 4 + kRate / 10));  // the first chunk ended and was refilled
+  EXPECT_PRED2(near, audio.UsUntilNextBufferEnd(), chunkUs - 100000);
+  audio.StopChannel(3);
+  EXPECT_EQ(audio.UsUntilNextBufferEnd(), -1);
+  audio.Finalize();
+  GxSetClock(nullptr);
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "base/context.h"
 #include "content/content.h"
 #include "content/db_table.h"
 #include "content/file.h"
@@ -153,6 +156,41 @@ TEST(UserConfig, BrokenOrForeignFiles) {
   EXPECT_FALSE(w.SaveToFile(u"/nonexistent/dir/userconf.dat", nullptr));
 }
 
+// userconf.dat is replaced through a temporary file: a write that fails
+// half-way keeps the previous settings whole and is logged; a FIFO in its
+// place neither hangs the reading nor the writing.
+TEST(UserConfig, SavingReplacesTheFileWholeOrNotAtAll) {
+  TempDir dir;
+  const GxString path = dir.wstr() + u"/userconf.dat";
+  GxUserConfig good;
+  good.m_Volume_BGM = 33;
+  ASSERT_TRUE(good.SaveToFile(path, nullptr));
+  const std::string before = tess_test::ReadFile(dir.path() / "userconf.dat");
+  LogCapture log;
+  GxUserConfig changed;
+  changed.m_Volume_BGM = 99;
+  EXPECT_FALSE(changed.SaveToFile(path, [](GxContentWriterBase* w) {
+    w->Write("m_ModuleValue", GxS32(1));
+    return false;  // a module fails in the middle of the write
+  }));
+  EXPECT_EQ(tess_test::ReadFile(dir.path() / "userconf.dat"), before);
+  EXPECT_TRUE(log.Has("Error/GxFile")) << log.All();
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);  // no temporary file left behind
+  GxUserConfig r;
+  ASSERT_TRUE(r.LoadFromFile(path, nullptr));
+  EXPECT_EQ(r.m_Volume_BGM, 33);
+
+  std::filesystem::remove(dir.path() / "userconf.dat");
+  ASSERT_EQ(mkfifo((dir.path() / "userconf.dat").c_str(), 0600), 0);
+  GxUserConfig fromFifo;
+  EXPECT_FALSE(fromFifo.LoadFromFile(path, nullptr));  // not a regular file: nothing read, no hang
+  EXPECT_TRUE(changed.SaveToFile(path, nullptr));       // the FIFO is replaced by the settings
+  ASSERT_TRUE(r.LoadFromFile(path, nullptr));
+  EXPECT_EQ(r.m_Volume_BGM, 99);
+}
+
 TEST(UserConfig, TextFormReadsToo) {
   TempDir dir;
   GxUserConfig w;
@@ -209,6 +247,12 @@ TEST(UserConfig, Attenuation) {
   EXPECT_FLOAT_EQ(c.GetBgmVolume(0), 0.4f);
   EXPECT_FLOAT_EQ(c.GetBgmVolume(100), 0.8f);
   EXPECT_EQ(c.GetBgmAttenuation(0), GxUserConfig::Attenuation(0.4));
+  // without an argument the engine context's restraint is used
+  GxContext().m_BgmRestraint = 0;
+  EXPECT_FLOAT_EQ(c.GetBgmVolume(), 0.4f);
+  EXPECT_EQ(c.GetBgmAttenuation(), GxUserConfig::Attenuation(0.4));
+  GxContext().m_BgmRestraint = 100;
+  EXPECT_FLOAT_EQ(c.GetBgmVolume(), 0.8f);
   c.m_Volume_Voice[4] = 50;
   EXPECT_EQ(c.GetVoiceAttenuation(4), -1152);
   EXPECT_FLOAT_EQ(c.GetVoiceVolume(4), 0.5f);

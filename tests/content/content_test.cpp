@@ -331,6 +331,31 @@ TEST(ContentText, NameTypeAndLineNumbers) {
   EXPECT_TRUE(r.IsEnd());
 }
 
+// A binary value read under the wrong name takes its data lines with it:
+// the value after it reads fine, so one fault gives one error. Lengths of
+// 0, 32 and 33 bytes (no, one and two data lines).
+TEST(ContentText, BinaryUnderAnotherNameSkipsItsDataLines) {
+  for (uint32_t n : {0u, 32u, 33u}) {
+    GxMemoryStream ms;
+    GxContentTextWriter w(ms.File());
+    const std::string bytes(n, '\x5a');
+    w.WriteBinary("m_Thumb", bytes.data(), n);
+    w.Write("m_Next", GxS32(42));
+    w.WriteBinary("m_Last", bytes.data(), n);
+    const std::string text = ms.Str();
+    LogCapture log;
+    GxContentTextReader r(U(text), N(text), true);
+    GxBinBuffer b;
+    EXPECT_TRUE(r.ReadBinary("m_Picture", b));
+    EXPECT_EQ(r.GetS32("m_Next"), 42) << n;
+    EXPECT_TRUE(r.ReadBinary("m_Last", b));
+    EXPECT_EQ(b.GetSize(), n);
+    EXPECT_EQ(r.GetErrorCount(), 1) << n << log.All();
+    EXPECT_TRUE(log.Has("ValueName does not match Line=1"));
+    EXPECT_TRUE(r.IsEnd());
+  }
+}
+
 TEST(ContentText, MalformedInputIsCountedNotOverread) {
   struct Case {
     const char* text;

@@ -108,6 +108,33 @@ TEST_F(FileLayerTest, PackEntriesReadLikeLooseFilesInEveryForm) {
   }
 }
 
+// A read of 0 bytes (the Ogg callback asks for that at times) reads nothing
+// and leaves the end flag alone, loose and packed alike.
+TEST_F(FileLayerTest, ReadingZeroBytesIsNotTheEnd) {
+  const std::string data = Pattern(300, 7);
+  dir.Write("loose.bin", data);
+  std::string pack = MakePack("z.gxp", {{"packed.bin", data}}, true, false);
+  ASSERT_TRUE(AddPackFile(GxUtf8ToUtf16(pack)));
+  ScopedCwd cwd(dir.path());
+  for (const char16_t* name : {u"loose.bin", u"packed.bin"}) {
+    GxFileHandle h;
+    ASSERT_TRUE(OpenFile(h, name));
+    char buf[400];
+    EXPECT_EQ(FileRead(buf, 0, h), 0u);
+    EXPECT_FALSE(h.IsEof());
+    ASSERT_EQ(FileRead(buf, 100, h), 100u);
+    EXPECT_EQ(std::string(buf, 100), data.substr(0, 100));
+    EXPECT_EQ(FileRead(buf, 0, h), 0u);
+    EXPECT_FALSE(h.IsEof());
+    ASSERT_EQ(FileRead(buf, 400, h), 200u);  // the rest, then the end
+    EXPECT_EQ(std::string(buf, 200), data.substr(100));
+    EXPECT_TRUE(h.IsEof());
+    EXPECT_EQ(FileRead(buf, 0, h), 0u);
+    EXPECT_TRUE(h.IsEof());
+    CloseFile(h);
+  }
+}
+
 TEST_F(FileLayerTest, LookupOrderCaseAndSeparators) {
   ScopedCwd cwd(dir.path());
   dir.Write("data/both.txt", "loose");

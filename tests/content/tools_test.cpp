@@ -6,6 +6,7 @@
 #include <random>
 
 #include "content/content.h"
+#include "content/content_copy.h"
 #include "content/file.h"
 #include "content/pack.h"
 #include "config/config.h"
@@ -165,4 +166,135 @@ TEST(GxContentTool, ConvertsAnyStreamAndReportsBrokenOnes) {
   EXPECT_FALSE(fs::exists(dir.path() / "o.txt"));
   EXPECT_EQ(RunTool(kContent + " convert --to pdf a b"), 1);
   EXPECT_EQ(RunTool(kContent + " --help"), 0);
+}
+
+// check reads the structure of the whole file, at the lines where it breaks.
+TEST(GxContentTool, CheckReportsBrokenStructureAtItsLine) {
+  struct Case {
+    const char* text;
+    const char* expect;  // in the output, after "x.txt:"
+  };
+  const Case cases[] = {
+      {"TNCPROJ\t3\n20\tm_L\t\t2\t{\n05\tm_A\t1\n05\tm_B\t2\n", "2:1: error: list 'm_L' is not closed"},
+      {"TNCPROJ\t3\n05\tm_A\t1\n21\t}\n", "3:1: error: '}' (list end) closes no open list"},
+      {"TNCPROJ\t3\n22\tm_T\t\t{\n21\t}\n23\t}\n", "3:1: error: '}' (list end) closes no open list; the innermost open one is the tree of line 2"},
+      {"TNCPROJ\t3\n20\tm_L\t\t5\t{\n05\tm_A\t1\n21\t}\n", "2:1: error: list 'm_L' announces 5 elements but holds only 1 values"},
+      {"TNCPROJ\t3\n05\tm_A\t1\n99\tm_B\t1\n", "3:1: error: unknown value type code '99'"},
+      {"TNCPROJ\t3\n05\tm_A\t1\n\n05\tm_B\t1\n", "3:1: error: blank line"},
+      {"TNCPROJ\t3\n06\tm_A\t99999999999999999999999\n", "2:1: error: 99999999999999999999999 does not fit in GxU32"},
+      {"TNCPROJ\t3\n01\tm_A\t200\n", "2:1: error: 200 does not fit in GxS8"},
+      {"TNCPROJ\t3\n08\tm_A\t-1\n", "2:1: error: -1 does not fit in GxU64"},
+      {"TNCPROJ\t3\n07\tm_A\t9223372036854775808\n", "2:1: error: 9223372036854775808 does not fit in GxS64"},
+      {"TNCPROJ\t3\n09\tm_A\t1e39\n", "2:1: error: 1e39 does not fit in GxF32"},
+      {"TNCPROJ\t3\n32\tm_P\t1\t4294967296\n", "2:1: error: 4294967296 does not fit in GxPoint2"},
+      {"TNCPROJ\t3\n05\tm_A\tx1\n", "2:1: error: 'x1' is not a whole number"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    dir.Write("x.txt", c.text);
+    std::string log;
+    EXPECT_EQ(RunTool(kContent + " check " + Q(dir.path() / "x.txt"), &log), 1) << c.text;
+    EXPECT_NE(log.find(std::string("x.txt:") + c.expect), std::string::npos) << c.text << "\n" << log;
+  }
+  // Blank lines may end a file; the limits of each type fit.
+  dir.Write("ok.txt", "TNCPROJ\t3\n01\tm_A\t-128\n07\tm_B\t-9223372036854775808\n08\tm_C\t18446744073709551615\n"
+                      "0a\tm_D\tinf\n20\tm_L\t\t1\t{\n05\tm_E\t1\n21\t}\n\n\r\n\n");
+  std::string log;
+  EXPECT_EQ(RunTool(kContent + " check " + Q(dir.path() / "ok.txt"), &log), 0) << log;
+  EXPECT_EQ(RunTool(kContent + " convert --to binary " + Q(dir.path() / "ok.txt") + " " + Q(dir.path() / "ok.b"), &log), 0)
+      << log;
+  // The binary forms: an end that closes nothing, a list that is not closed.
+  GxMemoryStream ms;
+  {
+    GxContentBinaryWriter w(ms.File());
+    w.WriteHeader("BNCPROJ", 1);
+    w.WriteListBegin("m_L", "", 1);
+    w.Write("m_A", GxS32(1));
+    w.WriteListEnd();
+    w.WriteTreeEnd();
+    w.WriteListBegin("m_M", "", 0);
+  }
+  dir.Write("x.b", ms.Str());
+  EXPECT_EQ(RunTool(kContent + " check " + Q(dir.path() / "x.b"), &log), 1);
+  EXPECT_NE(log.find("x.b:1:32: error: '}' (tree end) closes no open tree"), std::string::npos) << log;
+  EXPECT_NE(log.find("x.b:1:33: error: list is not closed"), std::string::npos) << log;
+}
+
+TEST(GxContentTool, ConvertWritesOnlyWhatReadsBack) {
+  TempDir dir;
+  // A binary stream whose magic cannot be told apart as text.
+  std::string bytes(16, '\0');
+  bytes.replace(0, 3, "XYZ");
+  bytes += std::string("\0\0\0\x01", 4) + std::string("\x05\0\0\0\x07", 5);
+  dir.Write("x.b", bytes);
+  std::string log;
+  EXPECT_EQ(RunTool(kContent + " check " + Q(dir.path() / "x.b"), &log), 0) << log;
+  EXPECT_EQ(RunTool(kContent + " convert --to text " + Q(dir.path() / "x.b") + " " + Q(dir.path() / "x.txt"), &log), 1);
+  EXPECT_NE(log.find("not converted to the text form: its magic 'XYZ' does not name the text form"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(dir.path() / "x.txt"));
+  EXPECT_FALSE(fs::exists(dir.path() / "x.txt.tmp"));
+  // A target that cannot be replaced is reported.
+  dir.Write("ok.txt", "TNCPROJ\t3\n05\tm_A\t1\n");
+  dir.Write("busy/inside", "x");
+  EXPECT_EQ(RunTool(kContent + " convert --to binary " + Q(dir.path() / "ok.txt") + " " + Q(dir.path() / "busy"), &log), 1);
+  EXPECT_NE(log.find("busy: error: cannot replace it with"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(dir.path() / "busy.tmp"));
+}
+
+// Packs of other tools fill the entry bytes 8..15 as they like: only a pack
+// that carries gxpack's mark has check sums to verify.
+TEST(GxPackTool, ChecksumsOnlyInPacksGxpackWrote) {
+  TempDir dir;
+  std::string err;
+  fs::path pack = dir.path() / "other.gxp";
+  ASSERT_TRUE(GxWritePack(pack.string(), {{u"a.txt", "", "hello", 0}, {u"b.txt", "", "world", 0}}, {}, err)) << err;
+  std::string bytes = ReadFile(pack);
+  bytes.replace(0, 12, "OTHERTOOL\x02\0\0", 12);  // another tool's header bytes 0..11
+  for (size_t i = 56; i < 64; ++i) bytes[i] = static_cast<char>(0xA5);  // entry bytes 8..15
+  dir.Write("other.gxp", bytes);
+  std::string log;
+  EXPECT_EQ(RunTool(kPack + " verify " + Q(pack), &log), 0) << log;
+  EXPECT_NE(log.find("2 entries OK (read; no check sums"), std::string::npos) << log;
+  EXPECT_EQ(RunTool(kPack + " list " + Q(pack), &log), 0);
+  EXPECT_NE(log.find("written by another tool (no check sums)"), std::string::npos) << log;
+  EXPECT_NE(log.find("         5  --------  a.txt"), std::string::npos) << log;
+  // gxpack's own packs keep their check sums, and list says so.
+  ASSERT_TRUE(GxWritePack(pack.string(), {{u"a.txt", "", "hello", 0}}, {}, err)) << err;
+  EXPECT_EQ(RunTool(kPack + " list " + Q(pack), &log), 0);
+  EXPECT_NE(log.find("written by gxpack (CRC-32 check sums)"), std::string::npos) << log;
+  EXPECT_NE(log.find("3610a686  a.txt"), std::string::npos) << log;
+  EXPECT_EQ(RunTool(kPack + " list"), 1);
+}
+
+TEST(GxPackTool, CreateRefusesCaseCollisionsSkipsItsOutputAndKeepsTheOldPack) {
+  TempDir dir;
+  dir.Write("src/cg/Bg.png", "1");
+  dir.Write("src/data.txt", "2");
+  fs::path pack = dir.path() / "src" / "game.gxp";  // inside its own input folder
+  std::string log;
+  ASSERT_EQ(RunTool(kPack + " create " + Q(pack) + " " + Q(dir.path() / "src"), &log), 0) << log;
+  ASSERT_EQ(RunTool(kPack + " create " + Q(pack) + " " + Q(dir.path() / "src"), &log), 0) << log;
+  EXPECT_NE(log.find("2 files"), std::string::npos) << log;
+  ASSERT_EQ(RunTool(kPack + " list " + Q(pack), &log), 0);
+  EXPECT_EQ(log.find("game.gxp"), std::string::npos) << log;
+  const std::string good = ReadFile(pack);
+  // Names the engine cannot tell apart: refused, the old pack stays.
+  dir.Write("src/CG/bg.PNG", "3");
+  EXPECT_EQ(RunTool(kPack + " create " + Q(pack) + " " + Q(dir.path() / "src"), &log), 1);
+  EXPECT_NE(log.find("differ only in letter case"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(pack), good);
+  EXPECT_FALSE(fs::exists(dir.path() / "src" / "game.gxp.tmp"));
+}
+
+TEST(GxPackTool, ExtractKeepsTheFirstOfNamesThatDifferInCase) {
+  TempDir dir;
+  std::string err;
+  fs::path pack = dir.path() / "dup.gxp";
+  ASSERT_TRUE(GxWritePack(pack.string(), {{u"a.txt", "", "first", 0}, {u"A.TXT", "", "second", 0}}, {}, err)) << err;
+  std::string log;
+  ASSERT_EQ(RunTool(kPack + " extract " + Q(pack) + " " + Q(dir.path() / "out"), &log), 0) << log;
+  EXPECT_EQ(ReadFile(dir.path() / "out/a.txt"), "first");
+  EXPECT_FALSE(fs::exists(dir.path() / "out/A.TXT"));
+  EXPECT_NE(log.find("'A.TXT' skipped"), std::string::npos) << log;
+  EXPECT_NE(log.find("1 files extracted"), std::string::npos) << log;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "avg/user_data_perman.h"
 #include "content/file.h"
 #include "content/pack.h"
 #include "base/context.h"
@@ -295,6 +296,21 @@ TEST_F(CoreTest, SaveFolderThatCannotBeCreatedFallsBackToTheWorkingDirectory) {
   core.Exit();
 }
 
+// A save folder named on the command line is what the caller wants: when
+// it cannot be made the start fails with the message (no quiet fallback to
+// the game folder, which only the default folder has).
+TEST_F(CoreTest, ExplicitSaveFolderThatCannotBeCreatedFailsTheStart) {
+  save.Write("blocker", "a file where a folder should go");
+  tess_test::ScopedCwd cwd(game.path());
+  GxCoreOptions o;
+  o.saveDirOverride = save.wstr() + u"/blocker/saves";
+  core.SetOptions(o);
+  EXPECT_FALSE(core.Initialize(nullptr));
+  EXPECT_EQ(BoxText(), "セーブフォルダの作成に失敗しました。\n[" + save.str() + "/blocker/saves]");
+  EXPECT_FALSE(fs::exists(game.path() / "device.log"));
+  EXPECT_FALSE(core.IsRunning());
+}
+
 TEST_F(CoreTest, LogsAreKeptAcrossRunsUnlessCleanErrorLogIsSet) {
   tess_test::ScopedCwd cwd(game.path());
   for (int run = 0; run < 2; ++run) {
@@ -493,7 +509,37 @@ TEST_F(CoreTest, ModulesAreCalledInSlotOrderAndResultsCombine) {
   log.clear();
   a.afterLoad = 0;
   core.Exit();
-  EXPECT_EQ(log, (std::vector<std::string>{"A.OnBeforeTerminate", "B.OnBeforeTerminate", "A.Terminate", "B.Terminate"}));
+  // permanent.dat is written at exit, with each module's part
+  EXPECT_EQ(log, (std::vector<std::string>{"A.WritePermanent", "B.WritePermanent", "A.OnBeforeTerminate",
+                                           "B.OnBeforeTerminate", "A.Terminate", "B.Terminate"}));
+}
+
+// permanent.dat is read at start-up and written at exit, whole (the exit
+// waits for the writer); a temporary file a crash left is cleared.
+TEST_F(CoreTest, PermanentDataPersistsAcrossRuns) {
+  tess_test::ScopedCwd cwd(game.path());
+  save.Write("permanent.dat.tmp-abcdef", "half a file");
+  ASSERT_TRUE(Start());
+  EXPECT_FALSE(std::filesystem::exists(save.path() / "permanent.dat.tmp-abcdef"));
+  ASSERT_NE(core.GetUserDataPerman(), nullptr);
+  EXPECT_TRUE(core.GetUserDataPerman()->m_ReadedMessageFlags.empty());
+  core.GetUserDataPerman()->MarkMessageRead(u"main", 40);
+  core.GetUserDataPerman()->MarkCGSeen(u"ev01");
+  core.Exit();
+  ASSERT_TRUE(std::filesystem::exists(save.path() / "permanent.dat"));
+
+  GxCore again;
+  again.SetWindowSystem(&windows);
+  again.SetDevices(&devices);
+  again.SetClock(&clock);
+  GxCoreOptions o;
+  o.saveDirOverride = save.wstr();
+  o.fixedStep = true;
+  again.SetOptions(o);
+  ASSERT_TRUE(again.Initialize(nullptr));
+  EXPECT_TRUE(again.GetUserDataPerman()->IsMessageRead(u"main", 40));
+  EXPECT_TRUE(again.GetUserDataPerman()->IsCGSeen(u"ev01"));
+  again.Exit();
 }
 
 TEST_F(CoreTest, BootsWithTheSystemConfigurationFromAPack) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/frame_timer.h"
 #include "platform/clock.h"
 
@@ -7,41 +9,70 @@ namespace {
 
 constexpr int64_t kPeriod = 1000000 / 60;  // 16666 us
 
-// Every clock reading moves 1 ms on, so the timer's busy wait ends.
+// A manual clock that counts its readings: the timer must wait by sleeping
+// to a deadline, not by reading the clock in a loop.
+class CountingClock : public GxManualClock {
+ public:
+  using GxManualClock::GxManualClock;
+  uint64_t Microseconds() override {
+    ++reads;
+    return GxManualClock::Microseconds();
+  }
+  uint64_t reads = 0;
+};
+
 struct TimerFixture : ::testing::Test {
-  GxManualClock clock{5000, 1};
+  CountingClock clock{5000};
   GxFrameTimer timer{&clock};
+  // The game's work between two ticks.
+  void Work(int64_t us) { clock.AdvanceUs(static_cast<uint64_t>(us)); }
 };
 
 }  // namespace
 
 TEST_F(TimerFixture, FirstTickDoesNotWaitAndRunsOneStep) {
-  uint64_t sleptBefore = clock.SleptTotal();
   EXPECT_EQ(timer.Tick(), 0);
   EXPECT_EQ(timer.GetSteps(), 1);
-  EXPECT_EQ(clock.SleptTotal(), sleptBefore);  // only the zero-length yield
+  EXPECT_EQ(clock.SleptTotalUs(), 0u);
+  EXPECT_EQ(clock.SleepUntilCalls(), 0u);
 }
 
-TEST_F(TimerFixture, OnTimeFrameSleepsSeventyPercentThenSpins) {
+// Every frame sleeps once, to the absolute deadline: however long the work
+// took, the frames are exactly one period apart and nothing drifts.
+TEST_F(TimerFixture, PacesByOneSleepToTheDeadlineWithoutSpinning) {
   timer.Tick();
-  uint64_t calls = clock.SleepCalls();
-  uint64_t slept = clock.SleptTotal();
-  int64_t delta = timer.Tick();
-  // the clock read 1 ms on: (15666 / 1000) * 70 / 100 - 5 = 5 ms asleep,
-  // the rest spun on 1 ms readings
-  EXPECT_EQ(clock.SleepCalls(), calls + 1);
-  EXPECT_EQ(clock.SleptTotal(), slept + 5);
-  EXPECT_GE(delta, kPeriod);
-  EXPECT_LT(delta, kPeriod + 2000);
-  EXPECT_EQ(timer.GetSteps(), 1);
-  EXPECT_EQ(timer.GetCarry(), delta - kPeriod);
+  const uint64_t start = clock.PeekUs();
+  const int64_t work[] = {0, 1000, 5000, 12000, 16000, 3};
+  for (int frame = 1; frame <= 120; ++frame) {
+    Work(work[frame % 6]);
+    const uint64_t reads = clock.reads, sleeps = clock.SleepUntilCalls();
+    EXPECT_EQ(timer.Tick(), kPeriod) << frame;
+    EXPECT_EQ(clock.SleepUntilCalls(), sleeps + 1);
+    EXPECT_LE(clock.reads - reads, 2u) << "the timer read the clock in a loop";
+    EXPECT_EQ(timer.GetSteps(), 1);
+    EXPECT_EQ(timer.GetCarry(), 0);
+  }
+  EXPECT_EQ(clock.PeekUs(), start + 120 * kPeriod);
+}
+
+// A late frame shortens the next period by its lateness (at most 4 ms
+// either way), so the average stays on the target rate.
+TEST_F(TimerFixture, LatenessIsCarriedIntoTheNextPeriod) {
+  timer.Tick();
+  Work(kPeriod + 2000);  // 2 ms late
+  EXPECT_EQ(timer.Tick(), kPeriod + 2000);
+  EXPECT_EQ(timer.GetCarry(), 2000);
+  EXPECT_EQ(timer.Tick(), kPeriod - 2000);  // waits only for the shortened period
+  EXPECT_EQ(timer.GetCarry(), 0);
+  Work(30000);  // 30 ms late: clamped
+  timer.Tick();
+  EXPECT_EQ(timer.GetCarry(), GxFrameTimer::kCarryLimit);
 }
 
 TEST_F(TimerFixture, OneSecondLateFrameRunsFifteenStepsAndCapsTheRemainder) {
   timer.Tick();
   clock.Advance(1000);
-  int64_t delta = timer.Tick();
-  EXPECT_GE(delta, 1000000);
+  EXPECT_EQ(timer.Tick(), 1000000);
   EXPECT_EQ(timer.GetSteps(), 15);
   EXPECT_EQ(timer.GetStepRemainder(), 15 * kPeriod);
   EXPECT_EQ(timer.GetCarry(), GxFrameTimer::kCarryLimit);
@@ -53,21 +84,26 @@ TEST_F(TimerFixture, RemainderDecaysByTenPercentAndHasNoLowerBound) {
   timer.Tick();  // remainder capped at 15 periods
   int64_t before = timer.GetStepRemainder();
   int64_t delta = timer.Tick();
+  EXPECT_EQ(delta, kPeriod - GxFrameTimer::kCarryLimit);
   int steps = timer.GetSteps();
-  EXPECT_EQ(steps, 15);  // (delta + 15 periods) / period, clamped
+  EXPECT_EQ(steps, std::clamp<int64_t>((delta + before) / kPeriod, 1, 15));
   EXPECT_EQ(timer.GetStepRemainder(), std::min<int64_t>(before * 90 / 100 + delta - steps * kPeriod, 15 * kPeriod));
+  // on-time frames pay the remainder back one step at a time, below zero
+  for (int i = 0; i < 40; ++i) timer.Tick();
+  EXPECT_EQ(timer.GetSteps(), 1);
+  EXPECT_LT(timer.GetStepRemainder(), 0);
 }
 
 TEST_F(TimerFixture, ResetAfterAWindowMoveDoesNotCatchUp) {
   timer.Tick();
+  Work(kPeriod + 3000);
   timer.Tick();
   clock.Advance(3000);  // the drag took three seconds
   timer.Reset();
-  timer.Tick();
+  EXPECT_EQ(timer.Tick(), kPeriod);  // one fresh period from now, not three seconds
   EXPECT_EQ(timer.GetSteps(), 1);
   EXPECT_EQ(timer.GetStepRemainder(), 0);
   EXPECT_EQ(timer.GetCarry(), 0);
-  EXPECT_LT(timer.GetDelta(), kPeriod + 2000);
 }
 
 TEST_F(TimerFixture, CatchUpOffAlwaysRunsOneStep) {
@@ -79,13 +115,6 @@ TEST_F(TimerFixture, CatchUpOffAlwaysRunsOneStep) {
   EXPECT_EQ(timer.GetStepRemainder(), 0);
 }
 
-TEST_F(TimerFixture, CarryIsClampedBothWays) {
-  timer.Tick();
-  clock.Advance(30);  // 30 ms late
-  timer.Tick();
-  EXPECT_EQ(timer.GetCarry(), 4000);
-}
-
 TEST_F(TimerFixture, MeasuredFpsUpdatesOncePerTwoSecondWindow) {
   timer.Tick();
   int windows = 0;
@@ -93,9 +122,9 @@ TEST_F(TimerFixture, MeasuredFpsUpdatesOncePerTwoSecondWindow) {
     timer.Tick();
     if (timer.WindowJustFinished()) ++windows;
   }
-  // 250 frames of about 17 ms is about 4.2 s: two windows
+  // 250 frames of 16.666 ms are about 4.2 s: two windows
   EXPECT_EQ(windows, 2);
-  EXPECT_NEAR(timer.GetMeasuredFps(), 1000.0 / 17.0, 3.0);
+  EXPECT_NEAR(timer.GetMeasuredFps(), 60.0, 0.1);
 }
 
 TEST_F(TimerFixture, FixedStepNeverSleepsAndEveryFrameIsOnePeriod) {
@@ -108,10 +137,41 @@ TEST_F(TimerFixture, FixedStepNeverSleepsAndEveryFrameIsOnePeriod) {
   EXPECT_EQ(clock.SleepCalls(), calls);
 }
 
-TEST_F(TimerFixture, TargetFpsChangesThePeriod) {
-  timer.SetTargetFps(30);
+// The debug keys switch between 60, 30 and 10 frames per second.
+TEST_F(TimerFixture, TargetFpsSwitchesChangeThePeriod) {
   timer.Tick();
-  int64_t delta = timer.Tick();
-  EXPECT_GE(delta, 1000000 / 30);
-  EXPECT_LT(delta, 1000000 / 30 + 2000);
+  for (int fps : {30, 10, 60}) {
+    timer.SetTargetFps(fps);
+    EXPECT_EQ(timer.Tick(), 1000000 / fps) << fps;
+    EXPECT_EQ(timer.Tick(), 1000000 / fps) << fps;
+  }
+}
+
+// The 32-bit millisecond counter wraps after 49.7 days; the timer runs on
+// the 64-bit microsecond clock and paces straight across the wrap.
+TEST(FrameTimerWrap, PacesAcrossTheMillisecondWrap) {
+  CountingClock clock{0xFFFFFFFFu - 100};  // 100 ms before the wrap
+  GxFrameTimer timer{&clock};
+  timer.Tick();
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(timer.Tick(), kPeriod) << i;
+    ASSERT_EQ(timer.GetSteps(), 1);
+  }
+  EXPECT_LT(clock.Milliseconds(), 1000u);  // the millisecond reading has wrapped
+  clock.Advance(1000);  // a late frame after the wrap still catches up
+  timer.Tick();
+  EXPECT_EQ(timer.GetSteps(), 15);
+}
+
+TEST(FrameTimerLog, EveryTickIsReported) {
+  GxManualClock clock{5000};
+  GxFrameTimer timer{&clock};
+  std::vector<int64_t> deltas;
+  timer.SetTickLog([&](int64_t now, int64_t delta, int steps) {
+    EXPECT_EQ(now, static_cast<int64_t>(clock.PeekUs()));
+    EXPECT_EQ(steps, 1);
+    deltas.push_back(delta);
+  });
+  for (int i = 0; i < 3; ++i) timer.Tick();
+  EXPECT_EQ(deltas, (std::vector<int64_t>{0, kPeriod, kPeriod}));
 }

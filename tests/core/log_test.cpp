@@ -90,6 +90,19 @@ TEST_F(LogTest, NarrowErrorIsConvertedFromCodePage932) {
   EXPECT_EQ(GetErrorCount(), 1);
 }
 
+// Wide arguments of the narrow function are engine text: they arrive whole,
+// also characters that code page 932 lacks; narrow arguments are code page
+// 932 like the format.
+TEST_F(LogTest, NarrowErrorKeepsWideArgumentsWhole) {
+  UsePaths();
+  LogErrorA("Error/GxTest %s [%s] %d\n", u"壊れたファイル é😀", "\x83\x5C", 7);
+  EXPECT_EQ(tess_test::ReadUtf16File(dir.path() / "error.log"), "Error/GxTest 壊れたファイル é😀 [ソ] 7\n");
+  // the narrow buffer: 1023 bytes of code page 932, two for each kana
+  LogErrorA("%s", GxString(600, u'あ'));
+  const GxString all = GxUtf8ToUtf16(tess_test::ReadUtf16File(dir.path() / "error.log"));
+  EXPECT_EQ(all.substr(all.find(u'\n') + 1), GxString(511, u'あ'));
+}
+
 TEST_F(LogTest, DeleteRemovesOnlyThatLog) {
   UsePaths();
   LogError(u"e\n");

@@ -5,8 +5,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "base/log.h"
 #include "gfx_test_env.h"
@@ -158,6 +160,52 @@ TEST(Device, StartUpDecisions) {
     EXPECT_EQ(GxGraphics::Param().MultiSampleMode, c.kept) << c.asked;
     EXPECT_EQ(GxGraphics::GetPresentParam(0).MultiSampleType, c.kept);
   }
+}
+
+// PresentInterval 0 presents at once; 1 to 4 wait for that many vertical
+// blanks (as far as the driver goes: a driver without intervals above 1
+// gets 1, and the device log says so).
+TEST(Device, PresentIntervalBecomesTheSwapInterval) {
+  const GxDisplayMode m1024{1024, 768, 60, GXFMT_X8R8G8B8};
+  for (uint32_t interval : {0u, 1u, 2u, 3u, 4u, 9u}) {
+    LogFiles logs;
+    Restart r(Adapter({m1024}), nullptr, [&](GxGraphicsParam& p) { p.PresentInterval = interval; });
+    ASSERT_TRUE(r.ok);
+    const int want = static_cast<int>(std::min(interval, 4u));
+    EXPECT_EQ(GxGraphics::GetPresentParam(0).PresentationInterval, static_cast<uint32_t>(want));
+    const int got = GxGraphics::GetSwapInterval();
+    EXPECT_EQ(got, SDL_GL_GetSwapInterval());
+    if (got != want) {
+      // only a driver without the interval may differ, and it is reported
+      EXPECT_TRUE(want > 1 || SDL_GL_SetSwapInterval(want) != 0) << interval;
+      EXPECT_NE(logs.Device().find("PresentInterval:" + std::to_string(want)), std::string::npos) << logs.Device();
+    } else {
+      EXPECT_EQ(got, want);
+    }
+    if (interval == 0) {
+      EXPECT_EQ(got, 0);  // immediate is always possible
+    } else {
+      EXPECT_GE(got, 1) << interval;  // never silently immediate
+    }
+  }
+}
+
+// A format the device cannot render into is not offered for render targets
+// (it may still be a texture format): the alpha texture format falls back.
+TEST(Device, RenderTargetFormatsAreAskedAsRenderTargets) {
+  ASSERT_TRUE(StartDevice());
+  EXPECT_TRUE(GxFormatSupported(GXFMT_A8R8G8B8, false));
+  EXPECT_TRUE(GxFormatSupported(GXFMT_A8R8G8B8, true));
+  EXPECT_FALSE(GxFormatSupported(GXFMT_D24S8, false));
+  EXPECT_FALSE(GxFormatSupported(GXFMT_D24S8, true));
+  GxAdapterOverride a = Adapter({GxDisplayMode{1024, 768, 60, GXFMT_X8R8G8B8}});
+  a.refusedRenderTargetFormats = {GXFMT_A8R8G8B8};
+  Restart r(a);
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(GxFormatSupported(GXFMT_A8R8G8B8, false));
+  EXPECT_FALSE(GxFormatSupported(GXFMT_A8R8G8B8, true));
+  EXPECT_EQ(GxGraphics::GetTextureFormat(), static_cast<uint32_t>(GXFMT_A8R8G8B8));
+  EXPECT_EQ(GxGraphics::GetAlphaTextureFormat(), static_cast<uint32_t>(GXFMT_A4R4G4B4));
 }
 
 TEST(Device, NoWindowFailsWithItsMessage) {

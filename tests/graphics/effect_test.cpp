@@ -148,6 +148,77 @@ TEST(Effect, SharedParametersLiveInThePoolAndDrawingUsesThem) {
   EXPECT_EQ(Read().at(45, 15), 0xFF00FF00u);
 }
 
+// More fans than one index buffer holds (16,383) are all drawn, in order.
+TEST(Effect, DrawingMoreFansThanOneBatchDrawsThemAll) {
+  Folder f;
+  GxShaderEffect* tint = GxShaderFactory::Instance().Create(u"fx/tint.fx");
+  ASSERT_NE(tint, nullptr);
+  const float zero[4] = {0, 0, 0, 0}, green[4] = {0, 1, 0, 1};
+  tint->SetFloats(tint->GetSceneHandle(SHADER_GlobalTime), zero, 4);
+  tint->SetFloats(tint->GetMaterialHandle(SHADER_MaterialDiffuse), green, 4);
+  // 20,000 one-pixel fans on a 200 x 100 grid; the last ones lie past the
+  // first batch
+  std::vector<GxVertex2D> v;
+  const int kFans = 20000;
+  for (int i = 0; i < kFans; ++i) {
+    const float x = float(i % 200), y = float(i / 200);
+    v.push_back({x - 0.5f, y - 0.5f, 0, 1, 0, 0, 0, 0});
+    v.push_back({x - 0.5f, y + 0.5f, 0, 1, 0, 0, 0, 1});
+    v.push_back({x + 0.5f, y + 0.5f, 0, 1, 0, 0, 1, 1});
+    v.push_back({x + 0.5f, y - 0.5f, 0, 1, 0, 0, 1, 0});
+  }
+  Fresh();
+  GxGraphics::SetBlendMode(0, 1);
+  const uint64_t calls = GxGraphics::GetDrawCallCount();
+  ASSERT_TRUE(tint->DrawFans(0, 0, nullptr, v.data(), kFans));
+  EXPECT_EQ(GxGraphics::GetDrawCallCount() - calls, 2u);
+  Picture p = Read();
+  EXPECT_EQ(p.at(0, 0), 0xFF00FF00u);
+  EXPECT_EQ(p.at(182, 81), 0xFF00FF00u);  // fan 16,382: the end of the first batch
+  EXPECT_EQ(p.at(183, 81), 0xFF00FF00u);  // fan 16,383: the start of the second
+  EXPECT_EQ(p.at(199, 99), 0xFF00FF00u);  // the last fan
+  EXPECT_EQ(p.at(0, 100), 0xFF000000u);   // nothing past it
+}
+
+// From start-up the shared light and material have their default values
+// (identity transforms, a white opaque material, a grey hemisphere and
+// directional light, no point or spot light); effects that declare them
+// unshared start with the same values, arrays with one per element.
+TEST(Effect, DefaultLightAndMaterialFromStartUp) {
+  Folder f;  // creates the pool as the core does at start-up
+  GxShaderPool* pool = GxShaderPool::Get();
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(pool->Value("MaterialDiffuse"), (std::vector<float>{1, 1, 1, 1}));
+  EXPECT_EQ(pool->Value("MaterialAlpha"), (std::vector<float>{1}));
+  EXPECT_EQ(pool->Value("MaterialSpecular"), (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_EQ(pool->Value("DirLightDir"), (std::vector<float>{0, 0, 1, 0}));
+  EXPECT_EQ(pool->Value("DirLightColor"), (std::vector<float>{0.5f, 0.5f, 0.5f, 1}));
+  const std::vector<float> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  EXPECT_EQ(pool->Value("MatWorld"), identity);
+  f.dir.Write("fx/lit.fx",
+              "gxeffect 1\nparam float4 MaterialDiffuse\nparam shared float4x4 MatWorld\n"
+              "param shared float4 PointLightColor[3]\nparam float4x4 MatBones[2]\nparam float4 Custom\n");
+  GxShaderEffect* e = GxShaderFactory::Instance().Create(u"fx/lit.fx");
+  ASSERT_NE(e, nullptr) << f.Error();
+  std::vector<float> v;
+  ASSERT_TRUE(e->GetFloats(e->GetParameterByName("MaterialDiffuse"), v));
+  EXPECT_EQ(v, (std::vector<float>{1, 1, 1, 1}));
+  ASSERT_TRUE(e->GetFloats(e->GetParameterByName("MatWorld"), v));
+  EXPECT_EQ(v, identity);
+  ASSERT_TRUE(e->GetFloats(e->GetParameterByName("PointLightColor"), v));
+  EXPECT_EQ(v, std::vector<float>(12, 0.0f));
+  ASSERT_TRUE(e->GetFloats(e->GetParameterByName("MatBones"), v));
+  ASSERT_EQ(v.size(), 32u);
+  EXPECT_EQ(std::vector<float>(v.begin() + 16, v.end()), identity);
+  ASSERT_TRUE(e->GetFloats(e->GetParameterByName("Custom"), v));
+  EXPECT_EQ(v, std::vector<float>(4, 0.0f));
+  // a shared value set through one element keeps the defaults of the rest
+  const float red[4] = {1, 0, 0, 1};
+  ASSERT_TRUE(e->SetFloats(e->GetParameterByName("MatWorld"), red, 4));
+  ASSERT_TRUE(e->GetFloats(e->GetParameterByName("MatWorld"), v));
+  EXPECT_EQ(std::vector<float>(v.begin() + 4, v.end()), std::vector<float>(identity.begin() + 4, identity.end()));
+}
+
 TEST(Effect, TechniqueListChoosesAndOrders) {
   Folder f;
   f.dir.Write("fx/tint.tcl", "\nTint\n\nMissing\n");

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -13,7 +14,9 @@
 #include "gfx_test_env.h"
 #include "graphics/draw2d.h"
 #include "graphics/image.h"
+#include "graphics/texel_internal.h"
 #include "graphics/texture.h"
+#include "platform/gl/gl_api.h"
 #include "test_support.h"
 
 using namespace gfx_test;
@@ -529,4 +532,173 @@ TEST(Texture, LoadingJobOnAWorkerThreadDrawsOnTheDeviceThread) {
                        0xFFFFFFFFu, 0, 1);
   EXPECT_EQ(Read().at(41, 41), 0xFF00FF00u);
   fac.Release(t);
+}
+
+// A texture's GL name released on another thread is not leaked: it is
+// queued and deleted by the device thread at the next present.
+TEST(Texture, NamesReleasedOffTheDeviceThreadAreDeletedAtThePresent) {
+  ASSERT_TRUE(StartDevice());
+  auto* t = new GxTexture;
+  ASSERT_TRUE(t->CreateTexture(u"offthread", 64, 64));
+  const uint32_t name = t->GetGLTexture();
+  ASSERT_NE(name, 0u);
+  EXPECT_EQ(gGL.IsTexture(name), GL_TRUE);
+  std::thread worker([t] {
+    t->ReleaseAll();
+    delete t;
+  });
+  worker.join();
+  EXPECT_EQ(GxGraphics::GetQueuedDeletionCount(), 1u);
+  EXPECT_EQ(gGL.IsTexture(name), GL_TRUE);  // not yet: only the device thread deletes
+  GxGraphics::BeginScene();
+  GxGraphics::EndScene();
+  GxGraphics::Present();
+  EXPECT_EQ(GxGraphics::GetQueuedDeletionCount(), 0u);
+  EXPECT_EQ(gGL.IsTexture(name), GL_FALSE);
+}
+
+// A loading job reloads a texture on a worker while the device thread keeps
+// drawing it: the device thread never sees a half-replaced texture (it
+// draws the old one, the new one, or nothing while the load holds the
+// lock), and the replaced GL names are all deleted.
+TEST(Texture, DrawingWhileAWorkerReloadsIsSafe) {
+  Folder f;
+  f.Png("reload.png", 32, 32, Pattern);
+  ASSERT_TRUE(StartDevice());
+  auto& fac = GxTextureFactory::Instance();
+  GxTexture* t = fac.Create(u"reload.png", TEXTYPE_FILE);
+  ASSERT_NE(t, nullptr);
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    for (int i = 0; i < 40 && !stop; ++i) t->ReloadFromFile();
+    stop = true;
+  });
+  int drawn = 0;
+  while (!stop) {
+    Fresh();
+    GxDraw2D::DrawSprite(t, 0, 0, GxGfxFRect{0, 0, 32, 32}, GxGfxVec2{1, 1}, GxGfxVec3{}, GxGfxVec2{}, GxGfxVec2{},
+                         0xFFFFFFFFu, 0, 1);
+    GxGraphics::Flush();
+    ++drawn;
+  }
+  worker.join();
+  GxGraphics::BeginScene();
+  GxGraphics::EndScene();
+  GxGraphics::Present();
+  EXPECT_EQ(GxGraphics::GetQueuedDeletionCount(), 0u);
+  Fresh();
+  GxDraw2D::DrawSprite(t, 0, 0, GxGfxFRect{0, 0, 32, 32}, GxGfxVec2{1, 1}, GxGfxVec3{}, GxGfxVec2{}, GxGfxVec2{},
+                       0xFFFFFFFFu, 0, 1);
+  EXPECT_EQ(Read().at(31, 31), Pattern(31, 31));
+  EXPECT_GT(drawn, 0);
+  fac.Release(t);
+}
+
+// Surfaces stretch-copy between device surfaces (a blit) and through memory
+// (scratch surfaces, mixed pairs), with point or linear filtering.
+TEST(Surface, StretchRectFromCopiesAndScales) {
+  ASSERT_TRUE(StartDevice());
+  Folder f;
+  GxSurface scratch, bigScratch, target, bigTarget;
+  ASSERT_TRUE(scratch.CreateScratch(std::string("src"), 2, 2, GXFMT_A8R8G8B8));  // the narrow-name twin
+  ASSERT_TRUE(bigScratch.CreateScratch(u"dst", 4, 4, GXFMT_A8R8G8B8));
+  const uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  for (int i = 0; i < 4; ++i) GxStoreTexel(&scratch.GetMemory()[i * 4], 4, colours[i]);
+  // memory to memory, point filter: each source texel becomes a 2 x 2 block
+  ASSERT_TRUE(bigScratch.StretchRectFrom(nullptr, &scratch, nullptr, GXTEXF_POINT));
+  auto texel = [](GxSurface& s, int x, int y) {
+    return GxLoadTexel(&s.GetMemory()[(static_cast<size_t>(y) * s.GetWidth() + x) * 4], 4);
+  };
+  EXPECT_EQ(texel(bigScratch, 1, 1), colours[0]);
+  EXPECT_EQ(texel(bigScratch, 2, 1), colours[1]);
+  EXPECT_EQ(texel(bigScratch, 1, 3), colours[2]);
+  EXPECT_EQ(texel(bigScratch, 3, 3), colours[3]);
+  // memory to device, then device to device (blit), read back
+  ASSERT_TRUE(target.CreateRenderTarget(u"rt_small", 4, 4, GXFMT_A8R8G8B8));
+  ASSERT_TRUE(bigTarget.CreateRenderTarget(u"rt_big", 8, 8, GXFMT_A8R8G8B8));
+  ASSERT_TRUE(target.StretchRectFrom(nullptr, &bigScratch, nullptr, GXTEXF_POINT));
+  const GxGfxRect quarter{4, 4, 8, 8};
+  ASSERT_TRUE(bigTarget.StretchRectFrom(&quarter, &target, nullptr, GXTEXF_POINT));
+  std::vector<uint32_t> px;
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(GxGraphics::ReadPixels(&bigTarget, px, w, h));
+  EXPECT_EQ(px[5 * 8 + 5], colours[0]);
+  EXPECT_EQ(px[7 * 8 + 7], colours[3]);
+  EXPECT_EQ(px[1 * 8 + 1], 0u);  // outside the destination rectangle
+  // device to memory
+  GxSurface back;
+  ASSERT_TRUE(back.CreateSystemMemory(u"back", 4, 4, GXFMT_A8R8G8B8));
+  ASSERT_TRUE(back.StretchRectFrom(nullptr, &bigTarget, &quarter, GXTEXF_POINT));
+  EXPECT_EQ(texel(back, 3, 0), colours[1]);
+  // bad rectangles and the surface itself are refused
+  const GxGfxRect outside{0, 0, 9, 9};
+  EXPECT_FALSE(bigTarget.StretchRectFrom(&outside, &target, nullptr, GXTEXF_POINT));
+  EXPECT_FALSE(target.StretchRectFrom(nullptr, &target, nullptr, GXTEXF_POINT));
+  EXPECT_NE(f.Error().find("Error/Surface StretchRectFrom Failed"), std::string::npos) << f.Error();
+  // a reference taken through GetSurfaceRef keeps the surface alive
+  EXPECT_EQ(target.GetSurfaceRef(), &target);
+  EXPECT_EQ(target.GetRefCount(), 2);
+  target.Release();
+  EXPECT_EQ(target.GetRefCount(), 1);
+  EXPECT_EQ(target.GetObjType(), OBJTYPE_RENDERTARGET);
+  // narrow-name saving writes a PNG
+  ASSERT_TRUE(bigScratch.SaveToFile(std::string("stretched.png")));
+  std::vector<uint32_t> png;
+  ASSERT_TRUE(Decode(tess_test::ReadFile(f.dir.path() / "stretched.png"), png, w, h));
+  EXPECT_EQ(png[0], colours[0]);
+  for (GxSurface* s : {&scratch, &bigScratch, &target, &bigTarget, &back}) s->ReleaseAll();
+}
+
+// A texture's level 0 as a surface: the managed texture's system copy, the
+// render target's memory texture; changes made through the apply operations
+// reach the device; the reference operations add references.
+TEST(Texture, SurfacesOfATextureShareItsStorage) {
+  ASSERT_TRUE(StartDevice());
+  Folder f;
+  GxTexture managed;
+  ASSERT_TRUE(managed.CreateTexture(u"managed", 4, 4, GXFMT_A8R8G8B8));
+  ASSERT_TRUE(managed.Fill(0xFF112233u));
+  std::unique_ptr<GxSurface> s = managed.GetSurface();
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->IsView());
+  EXPECT_EQ(s->GetWidth(), 4u);
+  EXPECT_EQ(s->GetGLTexture(), managed.GetGLTexture());
+  EXPECT_EQ(GxLoadTexel(s->GetMemory().data(), 4), 0xFF112233u);
+  EXPECT_EQ(managed.GetMemorySurface(), nullptr);  // only render targets have one
+  ASSERT_TRUE(managed.ApplyToSurface([](GxSurface& view) {
+    GxStoreTexel(view.GetMemory().data(), 4, 0xFF00FF00u);
+    return true;
+  }));
+  GxColor c = 0;
+  ASSERT_TRUE(managed.GetPixel(0, 0, &c));
+  EXPECT_EQ(c, 0xFF00FF00u);
+  Fresh();
+  GxDraw2D::DrawSprite(&managed, 10, 10, GxGfxFRect{0, 0, 4, 4}, GxGfxVec2{1, 1}, GxGfxVec3{}, GxGfxVec2{},
+                       GxGfxVec2{}, 0xFFFFFFFFu, 0, 1);
+  EXPECT_EQ(Read().at(10, 10), 0xFF00FF00u);  // uploaded
+  s.reset();  // the view goes; the texture keeps its storage
+  EXPECT_NE(managed.GetGLTexture(), 0u);
+
+  GxTexture rt;
+  ASSERT_TRUE(rt.CreateRenderTarget(u"rt", 4, 4, GXFMT_A8R8G8B8));
+  ASSERT_TRUE(rt.ApplyToMemorySurface([](GxSurface& mem) {
+    EXPECT_EQ(mem.GetPool(), static_cast<uint32_t>(GXPOOL_SYSTEMMEM));
+    GxStoreTexel(mem.GetMemory().data() + 4, 4, 0xFF0000FFu);  // texel (1, 0)
+    return true;
+  }));
+  std::vector<uint32_t> px;
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(GxGraphics::ReadPixels(&rt, px, w, h));
+  EXPECT_EQ(px[1], 0xFF0000FFu);
+  EXPECT_NE(rt.GetSurface(), nullptr);
+
+  EXPECT_EQ(rt.GetTextureRef(), rt.GetTexture());
+  EXPECT_NE(rt.GetMemoryTextureRef(), nullptr);
+  EXPECT_EQ(rt.GetRefCount(), 3);
+  rt.Release();
+  rt.Release();
+  EXPECT_EQ(managed.GetMemoryTextureRef(), nullptr);
+  EXPECT_EQ(managed.GetRefCount(), 1);
+  rt.ReleaseAll();
+  managed.ReleaseAll();
 }

@@ -7,7 +7,6 @@
 #include "base/log.h"
 #include "input/input.h"
 #include "input/action_map.h"
-#include "input/keymap_table.h"
 #include "test_support.h"
 
 namespace {
@@ -102,37 +101,28 @@ TEST(ActionMap, AssignedSticksAreCopiedWithTheirMovedFlags) {
 class KeyBindingsTest : public ::testing::Test {
  protected:
   void SetUp() override { SetErrorLogPath((dir.path() / "error.log").u16string()); }
-  void TearDown() override { SetErrorLogPath(u""); }
+  void TearDown() override {
+    SetErrorLogPath(u"");
+    GxUserConfig::SetKeyBindingHooks(GxKeyBindingHooks{});
+  }
   std::string ErrorLog() const { return tess_test::ReadUtf16File(dir.path() / "error.log"); }
+  // The one way bindings are built: the user configuration from the table,
+  // through the input layer's hooks, into these input devices.
+  void Build(GxInput& input, const std::string& tableText) {
+    GxKeyBindingHooks hooks;
+    hooks.keyNameToCode = &GxInputKeyNameToCode;
+    hooks.registerKey = &GxInputRegisterKey;
+    hooks.clearKeys = &GxInputClearKeys;
+    hooks.setInputSettings = &GxInputSetPadSettings;
+    GxUserConfig::SetKeyBindingHooks(hooks);
+    DBKeyMap table;
+    ASSERT_TRUE(table.LoadFromMemory(reinterpret_cast<const uint8_t*>(tableText.data()), tableText.size(),
+                                     u"data/db_keymap.txt"));
+    config.BuildKeyBindings(table);
+  }
+  GxUserConfig config;
   tess_test::TempDir dir;
 };
-
-TEST_F(KeyBindingsTest, BuildFromRowsReportsUnknownNamesAndBadIds) {
-  std::vector<GxKeyMapEntry> rows(4);
-  rows[0].actionId = 0;
-  rows[0].keyNames = {u"KC_KEYB_RETURN", u"", u"KC_MOUSE_LEFT"};
-  rows[1].actionId = 5;
-  rows[1].keyNames = {u"KC_KEYB_RETURN", u"KC_KEYB_RETRN", u"", u"", u"", u"KC_PAD_BTN02"};
-  rows[2].actionId = 64;
-  rows[2].keyNames = {u"KC_KEYB_A"};
-  rows[3].actionId = 7;
-  rows[3].keyNames = {u"KC_NONE"};
-  GxKeyBindings b;
-  b.codes[9][0] = KC_KEYB_Z;  // stale: Build starts from nothing
-  EXPECT_EQ(b.Build(rows), 2);
-  EXPECT_EQ(b.codes[0][0], KC_KEYB_RETURN);
-  EXPECT_EQ(b.codes[0][1], 0);
-  EXPECT_EQ(b.codes[0][2], KC_MOUSE_LEFT);
-  EXPECT_EQ(b.codes[5][0], KC_KEYB_RETURN);
-  EXPECT_EQ(b.codes[5][1], 0);
-  EXPECT_EQ(b.codes[5][5], KC_PAD_BTN02);
-  EXPECT_EQ(b.codes[7][0], 0);
-  EXPECT_EQ(b.codes[9][0], 0);
-  const std::string log = ErrorLog();
-  EXPECT_NE(log.find("KC_KEYB_RETRN"), std::string::npos) << log;
-  EXPECT_NE(log.find("ID 5"), std::string::npos) << log;
-  EXPECT_NE(log.find("(64)"), std::string::npos) << log;
-}
 
 TEST_F(KeyBindingsTest, ActionMapFromAKeyMapTableFile) {
   const std::string text =
@@ -141,12 +131,11 @@ TEST_F(KeyBindingsTest, ActionMapFromAKeyMapTableFile) {
       "1\tCANCEL\tキャンセル\t1\t0\t0\t7\tKC_KEYB_ESCAPE\tKC_MOUSE_RIGHT\tKC_PAD_BTN02\n"
       "*\tSKIP\tスキップ\t0\t0\t0\t7\tKC_KEYB_LCONTROL\tKC_KEYB_RCONTROL\tKC_KEYB_SPACE\n"
       "5\tUP\t上\t0\t0\t0\t7\tKC_KEYB_UP\tKC_PAD_DIR1_UP\tKC_PAD_POV1_UP\n";
-  DBKeyMap table;
-  ASSERT_TRUE(table.LoadFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), u"data/db_keymap.txt"));
-  auto rows = GxKeyMapEntriesFromTable(table);
-  ASSERT_EQ(rows.size(), 6u);  // IDs 0 to 5
-  GxKeyBindings b;
-  EXPECT_EQ(b.Build(rows), 0);
+  GxInput input;
+  ASSERT_TRUE(input.Initialize(nullptr));
+  Build(input, text);
+  EXPECT_EQ(ErrorLog(), "");
+  GxKeyBindings b = input.GetKeyBindings();
   b.padType = 1;
   b.padStick = 0;
   Rig r;
@@ -181,25 +170,26 @@ TEST_F(KeyBindingsTest, ActionMapFromAKeyMapTableFile) {
   EXPECT_EQ(r.sets[kInputSetPad1].padType, 0);
 }
 
+// Unknown names bind nothing and are logged with their row ID and position;
+// KC_NONE is a name for no key; building starts from nothing.
 TEST_F(KeyBindingsTest, TheUserConfigurationBindsKeysThroughItsHooks) {
   GxInput input;
   ASSERT_TRUE(input.Initialize(nullptr));
-  GxKeyBindingHooks hooks;
-  hooks.keyNameToCode = &GxInputKeyNameToCode;
-  hooks.registerKey = &GxInputRegisterKey;
-  hooks.clearKeys = &GxInputClearKeys;
-  hooks.setInputSettings = &GxInputSetPadSettings;
-  GxUserConfig::SetKeyBindingHooks(hooks);
   const std::string text =
       "0\tOK\t決定\t1\t0\t0\t7\tKC_KEYB_RETURN\tKC_KEYB_SPACE\n"
-      "1\tMENU\tメニュー\t1\t0\t0\t7\tKC_KEYB_ESC\tKC_MOUSE_RIGHT\n";
-  DBKeyMap table;
-  ASSERT_TRUE(table.LoadFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), u"data/db_keymap.txt"));
-  GxUserConfig config;
+      "1\tMENU\tメニュー\t1\t0\t0\t7\tKC_KEYB_ESC\tKC_MOUSE_RIGHT\n"
+      "5\tUP\t上\t0\t0\t0\t7\tKC_KEYB_UP\tKC_KEYB_RETRN\t\t\t\tKC_PAD_BTN02\n"
+      "7\tNONE\tなし\t0\t0\t0\t7\tKC_NONE\n";
   input.RegisterKeyBinding(9, 0, KC_KEYB_SPACE);  // stale: building starts from nothing
-  config.BuildKeyBindings(table);
-  GxUserConfig::SetKeyBindingHooks(GxKeyBindingHooks{});
-
+  Build(input, text);
+  EXPECT_NE(ErrorLog().find("(ID 1/1番目:KC_KEYB_ESC)"), std::string::npos) << ErrorLog();
+  EXPECT_NE(ErrorLog().find("(ID 5/2番目:KC_KEYB_RETRN)"), std::string::npos) << ErrorLog();
+  EXPECT_EQ(ErrorLog().find("KC_NONE"), std::string::npos) << ErrorLog();
+  EXPECT_EQ(input.GetKeyBindings().codes[5][0], KC_KEYB_UP);
+  EXPECT_EQ(input.GetKeyBindings().codes[5][1], 0);
+  EXPECT_EQ(input.GetKeyBindings().codes[5][5], KC_PAD_BTN02);
+  EXPECT_EQ(input.GetKeyBindings().codes[7][0], 0);
+  EXPECT_EQ(input.GetKeyBindings().codes[9][0], 0);
   EXPECT_NE(ErrorLog().find("KC_KEYB_ESC)"), std::string::npos) << ErrorLog();
   EXPECT_EQ(input.GetKeyBindings().codes[0][1], KC_KEYB_SPACE);
   EXPECT_EQ(input.GetKeyBindings().codes[1][0], 0);

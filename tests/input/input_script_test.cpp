@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -134,6 +136,34 @@ TEST(InputScript, MissingFileIsAnError) {
   EXPECT_FALSE(s.LoadFile("/nonexistent/input.txt"));
   ASSERT_EQ(s.Errors().size(), 1u);
   EXPECT_NE(s.Errors()[0].find("/nonexistent/input.txt"), std::string::npos);
+}
+
+// What is not a regular file of a sane size is refused with one line, never
+// read without end (a folder, /dev/zero, a FIFO, a file past the limit).
+TEST(InputScript, OnlyRegularFilesOfBoundedSizeAreRead) {
+  tess_test::TempDir dir;
+  ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+  dir.Write("big.txt", std::string(GxInputScript::kMaxFileBytes + 1, ' '));
+  dir.Write("ok.txt", "1 click 10 20\n");
+  struct Case {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {dir.path().string(), "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {(dir.path() / "pipe").string(), "not a regular file"},
+      {(dir.path() / "big.txt").string(), "larger than 16 MiB"},
+  };
+  for (const Case& c : cases) {
+    GxInputScript s;
+    EXPECT_FALSE(s.LoadFile(c.path)) << c.path;
+    ASSERT_EQ(s.Errors().size(), 1u) << c.path;
+    EXPECT_NE(s.Errors()[0].find(c.message), std::string::npos) << s.Errors()[0];
+    EXPECT_NE(s.Errors()[0].find(c.path), std::string::npos);
+  }
+  GxInputScript s;
+  EXPECT_TRUE(s.LoadFile((dir.path() / "ok.txt").string()));
+  EXPECT_EQ(s.Events().size(), 1u);
 }
 
 // The engine's input devices as the application wires them.

@@ -57,6 +57,31 @@ TEST(Clock, ManualClockMovesOnlyWhenTold) {
   GxSetClock(nullptr);
 }
 
+// Microseconds are 64-bit and never wrap; the millisecond reading wraps at
+// 2^32 like the system's tick counter. SleepUntil jumps to the deadline.
+TEST(Clock, ManualClockMicrosecondsAndDeadlines) {
+  GxManualClock clock(0xFFFFFFF0u);
+  const uint64_t start = clock.Microseconds();
+  EXPECT_EQ(start, uint64_t(0xFFFFFFF0u) * 1000);
+  clock.SleepUntil(start + 20500);
+  EXPECT_EQ(clock.Microseconds(), start + 20500);
+  EXPECT_EQ(clock.Milliseconds(), 4u);  // wrapped: 0xFFFFFFF0 + 20 ms
+  clock.SleepUntil(start);               // a deadline in the past returns at once
+  EXPECT_EQ(clock.Microseconds(), start + 20500);
+  EXPECT_EQ(clock.SleptTotalUs(), 20500u);
+  EXPECT_EQ(clock.SleepUntilCalls(), 2u);
+}
+
+TEST(Clock, SystemClockSleepsUntilTheDeadline) {
+  GxSystemClock clock;
+  const uint64_t a = clock.Microseconds();
+  const uint32_t ms = clock.Milliseconds();
+  EXPECT_LT(uint32_t(ms - uint32_t(a / 1000)), 1000u);  // one clock in two units
+  const uint64_t deadline = a + 3000;
+  clock.SleepUntil(deadline);
+  EXPECT_GE(clock.Microseconds(), deadline);
+}
+
 // The SDL backend on the offscreen video driver: SDL events become the
 // core's window events.
 class SdlWindowTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 // determinism, incremental builds, the command lines and exit codes, media
 // checks, and equivalence with a hand-built program.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -159,6 +160,87 @@ TEST(QorcBuild, IncrementalBuildRecompilesOnlyWhatChanged) {
       << DiagText(r5.diags);
 }
 
+// Whatever an incremental build reused, it writes the bytes a clean build
+// of the same folder writes, in every form.
+TEST(QorcBuild, IncrementalBuildsWriteWhatACleanBuildWrites) {
+  for (char form : {'T', 'B', 'Z'}) {
+    TempDir d;
+    d.Write("scripts/main.qor", kMain);
+    d.Write("scripts/helper.qor", kHelper);
+    d.Write("scripts/x/extra.qor", "*extra\n台詞。\n#RETURN\n");
+    int tick = 0;
+    auto clean = [&] {
+      qorc::BuildOptions o;
+      o.scriptDir = d.str() + "/scripts";
+      o.output = d.str() + "/clean/qorcode.mwb";
+      o.form = form;
+      qorc::BuildResult r = qorc::Build(o);
+      EXPECT_EQ(r.errors, 0) << DiagText(r.diags);
+      return ReadFile(d.path() / "clean/qorcode.mwb");
+    };
+    auto check = [&](const char* step, int compiled) {
+      qorc::BuildResult r = BuildDir(d, form);
+      ASSERT_EQ(r.errors, 0) << step << DiagText(r.diags);
+      EXPECT_EQ(r.compiled, compiled) << step;
+      std::string inc = ReadFile(d.path() / "bincode/qorcode.mwb");
+      EXPECT_EQ(inc, clean()) << form << " " << step;
+      GxQor q;
+      EXPECT_TRUE(q.LoadScriptCodeFromMemory(reinterpret_cast<const uint8_t*>(inc.data()), static_cast<uint32_t>(inc.size())))
+          << step;
+    };
+    check("first", 3);
+    d.Write("scripts/helper.qor", std::string(kHelper) + "追加の台詞。\n");
+    Touch(d.path() / "scripts/helper.qor", ++tick);
+    check("changed", 1);
+    d.Write("scripts/a_new.qor", "*fresh\n#GO(\"extra\")\n");
+    check("added first in name order", 1);
+    fs::remove(d.path() / "scripts/a_new.qor");
+    check("deleted", 0);
+    fs::rename(d.path() / "scripts/x/extra.qor", d.path() / "scripts/x/renamed.qor");
+    check("renamed", 1);
+    d.Write("scripts/defs.qor", "#DEFINE LIMIT = 3\n");
+    check("new declaration", 4);
+    check("nothing changed", 0);
+    // A code file that is not the one the cache describes is rebuilt whole.
+    d.Write("bincode/qorcode.mwb", "x");
+    check("code file replaced", 4);
+    // A damaged chunk of an unchanged script is compiled again.
+    std::string bytes = ReadFile(d.path() / "bincode/qorcode.mwb");
+    size_t at = form == 'Z' ? bytes.size() - 40 : bytes.find("終わり");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+    {
+      struct stat st;
+      ASSERT_EQ(::stat((d.path() / "bincode/qorcode.mwb").c_str(), &st), 0);
+      d.Write("bincode/qorcode.mwb", bytes);
+      struct timespec times[2] = {st.st_atim, st.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, (d.path() / "bincode/qorcode.mwb").c_str(), times, 0), 0);
+    }
+    d.Write("scripts/helper.qor", kHelper);
+    Touch(d.path() / "scripts/helper.qor", ++tick);
+    qorc::BuildResult r = BuildDir(d, form);
+    EXPECT_EQ(r.compiled, 2) << form;
+    EXPECT_EQ(ReadFile(d.path() / "bincode/qorcode.mwb"), clean()) << form;
+    // The cache holds what the link needs, not the program.
+    EXPECT_LE(fs::file_size(d.path() / "bincode/modlist.dat"), fs::file_size(d.path() / "bincode/qorcode.mwb")) << form;
+  }
+}
+
+// The environment of an incremental build is the one a clean build makes
+// from every script's declaration pass, also where compiling a script finds
+// more than that pass (a constant defined by another script's constant).
+TEST(QorcBuild, IncrementalBuildsSeeTheEnvironmentOfACleanBuild) {
+  TempDir d;
+  d.Write("scripts/a.qor", "#DEFINE A = 1\n*a\n");
+  d.Write("scripts/b.qor", "#DEFINE B = A\n*b\n");
+  qorc::BuildResult first = BuildDir(d, 'T');
+  d.Write("scripts/c.qor", "*c\n#Print(B)\n");
+  qorc::BuildResult inc = BuildDir(d, 'T');
+  qorc::BuildResult clean = BuildDir(d, 'T', false);
+  EXPECT_EQ(DiagText(inc.diags), DiagText(clean.diags)) << DiagText(first.diags);
+  EXPECT_EQ(inc.errors, clean.errors);
+}
+
 TEST(QorcBuild, CrossScriptChecks) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> files;
@@ -215,6 +297,28 @@ TEST(QorcBuild, VariablesThatNoScriptSetsAreReported) {
   r = BuildDir(d);
   EXPECT_EQ(r.reused, 2);
   EXPECT_EQ(r.warnings, 0) << DiagText(r.diags);
+}
+
+TEST(QorcBuild, StaticVariablesBelongToTheirScript) {
+  TempDir d;
+  d.Write("scripts/a.qor", "#STATIC $count = 0\n#GLOBAL $shared\n*a\n#$count++\n#GO(\"b\")\n");
+  d.Write("scripts/b.qor",
+          "*b\n"
+          "#Print($count)\n"           // 2: a.qor's STATIC, not seen here
+          "#STATIC $shared\n");        // 3: hides the GLOBAL
+  qorc::BuildResult r = BuildDir(d);
+  std::string text = DiagText(r.diags);
+  EXPECT_EQ(r.errors, 0) << text;
+  EXPECT_EQ(r.warnings, 2) << text;
+  EXPECT_NE(text.find("b.qor:2:8: warning: $count is read but no script sets or declares it; $count is a STATIC "
+                      "variable of "), std::string::npos) << text;
+  EXPECT_NE(text.find("scripts/a.qor, which only that script sees"), std::string::npos) << text;
+  EXPECT_NE(text.find("b.qor:3:9: warning: STATIC $shared hides the GLOBAL variable $shared: in this script $shared is "
+                      "the STATIC one"), std::string::npos) << text;
+  // The same once both are cached.
+  r = BuildDir(d);
+  EXPECT_EQ(r.reused, 2);
+  EXPECT_EQ(DiagText(r.diags), text);
 }
 
 TEST(QorcBuild, MediaAndCharactersAreCheckedAgainstTheGameFolder) {
@@ -308,6 +412,14 @@ TEST(QorcBuild, CommandLinesAndExitCodes) {
   EXPECT_EQ(RunProgram({qorc, "--bogus", d.str()}).rc, 2);
   EXPECT_EQ(RunProgram({qorc, d.str() + "/missing"}).rc, 2);
   EXPECT_EQ(RunProgram({qorc, "--disasm", d.str() + "/missing.mwb"}).rc, 2);
+  // An output that is not a .mwb file is a folder, created when missing.
+  fs::remove(d.path() / "scripts/bad.qor");
+  r = RunProgram({qorc, d.str() + "/scripts", d.str() + "/new/bincode"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(ReadFile(d.path() / "new/bincode/qorcode.mwb")[0], 'Z');
+  r = RunProgram({qorc, d.str() + "/scripts", "-o", d.str() + "/other"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(d.path() / "other/qorcode.mwb"));
   // -Werror turns warnings into a failure.
   d.Write("scripts/bad.qor", "BG(\"x\")\n");
   EXPECT_EQ(RunProgram({qorc, d.str() + "/scripts", "-Werror"}).rc, 1);

@@ -114,6 +114,21 @@ const Case kErrors[] = {
     {"#BUILTIN Foo(3, 1)\n", "the largest argument count must be an integer from the smallest to 255"},
     {"#BUILTIN Foo(2)\n#Foo(1)\n", "Foo takes 2 arguments, given 1"},
     {"#DEFINE X = 1\n#X\n", "a statement cannot start with the constant 'X'"},
+    // jumps, calls and returns only as whole statements
+    {"*x\n#IF (GO(\"x\")) {\n}\n", "main.qor:2:6: error: GO cannot stand in a condition: it changes where the script goes on"},
+    {"*x\n#IF (1) {\n} ELSE IF (GOSUB(\"x\") == 1) {\n}\n", "main.qor:3:12: error: GOSUB cannot stand in a condition"},
+    {"*x\n#WHILE (GOSUBIF(1, \"x\")) {\n}\n", "GOSUBIF cannot stand in a condition"},
+    {"#IF (EXIT()) {\n}\n", "EXIT cannot stand in a condition"},
+    {"*x\n#$r = GOSUB(\"x\", 1)\n", "main.qor:2:7: error: GOSUB cannot be used as a value: it changes where the script goes on, so it must be a statement of its own"},
+    {"#Print(RETURN(1))\n", "RETURN cannot be used as a value"},
+    {"#= 1 + RETURNIF(1, 2)\n", "RETURNIF cannot be used as a value"},
+    {"*x\n#GO(\"x\") + 1\n", "GO cannot be used as a value"},
+    {"*x\n#GOIF(1, \"x\") : \"\"\n", "GOIF cannot be used as a value"},
+    // literals
+    {"#Print(9223372036854775808)\n", "main.qor:1:8: error: integer does not fit in 64 bits"},
+    {"#Print(1 - 9223372036854775808)\n", "main.qor:1:12: error: integer does not fit in 64 bits"},
+    {"#Print(-9223372036854775809)\n", "integer does not fit in 64 bits"},
+    {"#GLOBAL $a = 9223372036854775808\n", "main.qor:1:14: error: integer does not fit in 64 bits"},
 };
 
 // Deep nesting is refused with a message instead of exhausting the stack.
@@ -149,6 +164,11 @@ TEST(QorcDiagnostics, WarningsForTextLinesThatLookLikeCode) {
       {"  $a = 1\n", "main.qor:1:3: warning: this text line starts with '$'"},
       {"＃BG(\"x\")\n", "main.qor:1:1: warning: this text line starts with a full-width '＃'"},
       {"＊start\n", "main.qor:1:1: warning: this text line starts with a full-width '＊'"},
+      // indented with U+3000, as an input method does: text, with a warning
+      {"　#BG(\"x\")\n", "main.qor:1:1: warning: this code line is indented with a full-width space (U+3000), so it is a text line; indent it with ASCII spaces or tabs"},
+      {"  　*start\n", "main.qor:1:3: warning: this label is indented with a full-width space (U+3000)"},
+      {"#IF (1) {\n　　}\n}\n", "main.qor:2:1: warning: this brace is indented with a full-width space"},
+      {"#TEXT(\"a\")\nline\n　#endtext\n#endtext\n", "main.qor:3:1: warning: this code line is indented with a full-width space"},
   };
   for (const Case& c : warnings) {
     qorc::Unit u = qorc::CompileText(c.source);

@@ -164,7 +164,7 @@ TEST(QorcLower, ConstantsBuiltinsShorthandAndExpressionStart) {
   env.SetBuiltins({{u"My.Cmd", 1, 2, 0, 1}});
   EXPECT_EQ(Tok(u, 3, 0).ival, env.FindBuiltin(u"wa.time")->index);
   EXPECT_EQ(Tok(u, 5, 0).ival, env.FindBuiltin(u"my.cmd")->index);
-  EXPECT_EQ(env.FindBuiltin(u"my.cmd")->index, static_cast<int>(env.builtinOrder.size()) - 1);
+  EXPECT_EQ(env.FindBuiltin(u"my.cmd")->index, static_cast<int>(env.BuiltinNames().size()) - 1);
 }
 
 TEST(QorcLower, BuiltinTableHoldsDefaultAndAdventureNamesInLowerCase) {
@@ -173,16 +173,16 @@ TEST(QorcLower, BuiltinTableHoldsDefaultAndAdventureNamesInLowerCase) {
   // 48 default functions and 97 adventure commands, two of which ("Print",
   // "Debug") replace default ones, then the end words of the TEXT and STAND
   // blocks with entries of their own.
-  EXPECT_EQ(env.builtinOrder.size(), 48u + 97u - 2u + 2u);
-  EXPECT_EQ(env.builtinOrder[0], u"toint");
-  EXPECT_EQ(env.builtinOrder[47], u"rand");
-  EXPECT_EQ(env.builtinOrder[48u + 97u - 2u - 1u], u"getextraoption");
-  EXPECT_EQ(env.builtinOrder[48u + 97u - 2u], u"endtext");
-  EXPECT_EQ(env.builtinOrder.back(), u"endstand");
+  EXPECT_EQ(env.BuiltinNames().size(), 48u + 97u - 2u + 2u);
+  EXPECT_EQ(env.BuiltinNames()[0], u"toint");
+  EXPECT_EQ(env.BuiltinNames()[47], u"rand");
+  EXPECT_EQ(env.BuiltinNames()[48u + 97u - 2u - 1u], u"getextraoption");
+  EXPECT_EQ(env.BuiltinNames()[48u + 97u - 2u], u"endtext");
+  EXPECT_EQ(env.BuiltinNames().back(), u"endstand");
   EXPECT_NE(env.FindBuiltin(u"endtext")->index, 0);
   for (const char16_t* n : {u"sp.lcg", u"se_0", u"sel.gosub", u"rp.set", u"msg.show", u"jumptotitle", u"text", u"stand"})
     EXPECT_NE(env.FindBuiltin(n), nullptr) << GxUtf16ToUtf8(n);
-  for (const auto& name : env.builtinOrder) EXPECT_EQ(name, GxToLowerAscii(name));
+  for (const auto& name : env.BuiltinNames()) EXPECT_EQ(name, GxToLowerAscii(name));
 }
 
 TEST(QorcLower, TextAndStandBlocksCollectLinesUpToTheirEndWord) {
@@ -267,4 +267,32 @@ TEST(QorcLower, WhileBecomesALabelAnIfBlockAndJumps) {
   EXPECT_EQ(u.localLabels[2].name, u"@__wend2");
   EXPECT_EQ(u.localLabels[2].line, 4);
   EXPECT_EQ(u.localLabels[2].pos, 5);
+}
+
+TEST(QorcLower, LiteralsAtTheEdgesOfTheirRange) {
+  Unit u = CompileText(
+      "#= -9223372036854775808\n"
+      "#= .5 + .25e1\n"
+      "#GLOBAL $min = -9223372036854775808, $half = .5\n"
+      "#= - 9223372036854775807\n");
+  ASSERT_EQ(u.errors, 0) << DiagText(u);
+  EXPECT_EQ(LineTexts(u)[0], "EXPR -9223372036854775808");
+  EXPECT_EQ(LineTexts(u)[1], "EXPR 0.5 + 2.5");
+  EXPECT_EQ(LineTexts(u)[3], "EXPR 単項- 9223372036854775807");
+  ASSERT_EQ(u.globalVars.size(), 2u);
+  EXPECT_EQ(u.globalVars[0].value.i, INT64_MIN);
+  EXPECT_EQ(u.globalVars[1].value.f, 0.5);
+}
+
+TEST(QorcLower, JumpCommandsAsWholeStatementsCompile) {
+  Unit u = CompileText(
+      "*x\n"
+      "#GO(\"x\");\n"
+      "#= GOSUB(\"x\", 1)\n"
+      "#IF (RETVAL == 1) {\n"
+      "  #RETURNIF(1, 2)\n"
+      "}\n"
+      "#GOIF(RETVAL, \"x\", \"\")\n"
+      "#EXIT\n");
+  EXPECT_EQ(u.errors, 0) << DiagText(u);
 }

@@ -387,6 +387,72 @@ TEST(QorWorker, BrokenBlocksAndUnknownTokensStopTheScript) {
   EXPECT_TRUE(r4.qor.IsStopped());  // the game worker also stops
 }
 
+// The compiler refuses jumps inside conditions and as values; the machine
+// stops on them in a code file that has them anyway, instead of going on in
+// the wrong place.
+TEST(QorWorker, JumpsInConditionsAndValuesStopTheScript) {
+  struct Case {
+    const char* program;
+    Lines errors;
+  };
+  const Case cases[] = {
+      {"*MAIN\nIF ( GO ( \"L\" ) ) {\n> inside\n}\n> after\n*L\n> at L\n",
+       {"2:条件式の中で実行位置を変える命令は使えません"}},
+      {"*MAIN\nIF ( 0 ) {\n} ELSE IF ( GOSUB ( \"SUB\" ) == NULL ) {\n> inside\n}\nEXIT\n*SUB\nRETURN ( 1 )\n",
+       {"3:実行位置を変える命令の値は使えません[builtin:gosub]", "3:条件式が評価できません"}},
+      {"*MAIN\nIF ( EXIT ( ) ) {\n}\n", {"2:条件式の中で実行位置を変える命令は使えません"}},
+      {"*MAIN\n$r = GOSUB ( \"SUB\" )\n> after\n*SUB\n> in SUB\nRETURN ( 1 )\n",
+       {"2:実行位置を変える命令の値は使えません[builtin:gosub]"}},
+      {"*MAIN\nGOSUB ( \"SUB\" )\n> back\nEXIT\n*SUB\n$x = RETURN ( 1 ) + 1\n",
+       {"6:実行位置を変える命令の値は使えません[builtin:return]"}},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    ASSERT_EQ(rig.Load(c.program), "");
+    rig.Run();
+    EXPECT_EQ(rig.qor.errors, c.errors) << c.program;
+    EXPECT_TRUE(rig.qor.IsStopped()) << c.program;
+    for (const std::string& t : rig.qor.texts) EXPECT_EQ(t.find("inside"), std::string::npos) << c.program;
+    for (const std::string& t : rig.qor.texts) EXPECT_EQ(t.find("after"), std::string::npos) << c.program;
+  }
+  // As whole statements they work.
+  EXPECT_EQ(RunTexts("*MAIN\nGOSUB ( \"SUB\" )\nIF ( RETVAL == 1 ) {\n> one\n}\nEXIT\n*SUB\nRETURN ( 1 )\n"),
+            (Lines{"one"}));
+}
+
+TEST(QorWorker, RunawayRecursionStopsAtTheDepthLimit) {
+  Rig rig;
+  ASSERT_EQ(rig.Load("*MAIN\nGOSUB ( \"MAIN\" , ARRAY ( 1 , 2 , 3 ) )\n"), "");
+  rig.Run("MAIN", 1000000);
+  EXPECT_TRUE(rig.qor.IsStopped());
+  ASSERT_EQ(rig.qor.errors.size(), 2u);
+  EXPECT_EQ(rig.qor.errors[0], "2:gosub:サブルーチンの呼び出しが深すぎます(10000段まで)[MAIN]");
+  EXPECT_EQ(rig.worker.GetExecStack().size(), kQorMaxExecDepth);
+  // The host's own calls stop there too.
+  EXPECT_FALSE(rig.worker.GosubInScript(u"MAIN", u"main", nullptr));
+}
+
+// A damaged code file whose ELSE IF condition points back before its IF
+// would walk the chain round and round inside one step.
+TEST(QorWorker, ChainsThatPointBackwardsStopTheScript) {
+  for (int which : {0, 1}) {
+    Rig rig;
+    ASSERT_EQ(rig.Load("*MAIN\n"
+                       "IF ( 0 ) {\n"
+                       "> one\n"
+                       "} ELSE IF ( 0 ) {\n"
+                       "> two\n"
+                       "}\n"),
+              "");
+    GxQorScript* s = rig.qor.FindScript(u"main");
+    if (which == 0) s->m_Lines[3].m_Tokens[1].SetPosition(1, 0, 0);  // the ELSE's condition: line 1
+    else s->m_Lines[1].m_Tokens[0].SetPosition(1, 0, 0);             // the IF's condition: line 1
+    EXPECT_LT(rig.Run("MAIN", 100), 100);
+    EXPECT_TRUE(rig.qor.IsStopped());
+    EXPECT_EQ(rig.qor.errors, (Lines{which == 0 ? "4:ブロックの対応が壊れています" : "2:ブロックの対応が壊れています"}));
+  }
+}
+
 TEST(QorWorker, RandomTokenStreamsNeverHang) {
   std::mt19937 gen(1234);
   for (int round = 0; round < 300; ++round) {

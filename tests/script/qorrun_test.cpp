@@ -154,6 +154,21 @@ TEST_F(QorRun, LabelsStepLimitAndCallTrace) {
   Result forever = Run(code + " --label FOREVER --max-steps 1000");
   EXPECT_EQ(forever.status, 1);
   EXPECT_NE(forever.err.find("stopped after 1000 steps"), std::string::npos);
+  // Step counts that are not numbers of steps are refused.
+  for (const char* bad : {"99999999999999999999", "-1", "1x", "\"\""}) {
+    Result r = Run(code + " --max-steps " + bad);
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("bad step count"), std::string::npos) << bad << r.err;
+  }
+  EXPECT_EQ(Run(code + " --max-steps").status, 2);
+  EXPECT_NE(Run("--help").out.find("0 (the default) means"), std::string::npos);
+}
+
+// A code file of 0 bytes is reported like any broken one.
+TEST_F(QorRun, EmptyCodeFileIsReported) {
+  Result r = Run(m_Dir.Write("empty.mwb", "").string());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("スクリプトが正しく読み込めませんでした"), std::string::npos) << r.err;
 }
 
 #endif

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -108,6 +112,31 @@ TEST(Thread, StopRequestEndsWithStoppedNotFinished) {
   EXPECT_FALSE(t.IsFinished());
 }
 
+// Destroying a thread whose body still runs asks it to stop and waits for
+// it; a body that polls the stop request must see it (not a cleared one).
+TEST(Thread, DestroyingARunningPollingThreadStopsIt) {
+  Gate g;
+  Body body{&g, 0};
+  std::atomic<int> param{0};
+  auto* t = new GxThread;
+  ASSERT_TRUE(t->Start(u"T", new GxThreadDelegate<Body>(&body, &Body::Run)));
+  t->Resume(&param);
+  ASSERT_TRUE(WaitFor([&] { return param == 1; }));
+  std::atomic<bool> deleted{false};
+  std::thread killer([&] {
+    delete t;
+    deleted = true;
+  });
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!deleted && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  if (!deleted) {
+    ADD_FAILURE() << "the destructor hangs";
+    std::fflush(nullptr);
+    std::_Exit(1);  // the hung destructor can be neither joined nor cancelled
+  }
+  killer.join();
+}
+
 TEST(Thread, NeverResumedThreadIsAbandonedCleanly) {
   Body body{nullptr, 0};
   auto* t = new GxThread;
@@ -138,11 +167,81 @@ TEST(JobManager, RunsJobsInQueueOrderOnTwoWorkers) {
     EXPECT_TRUE(j->IsCompleted());
     EXPECT_FALSE(j->IsRunning());
   }
-  EXPECT_EQ(order.size(), 20u);
+  // Entries are handed out strictly in queue order; with two workers a job
+  // can overtake at most the one job the other worker still holds.
+  ASSERT_EQ(order.size(), 20u);
+  std::vector<int> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(sorted[i], i);
+  for (size_t p = 0; p < order.size(); ++p) {
+    int earlierLater = 0;
+    for (size_t q = p + 1; q < order.size(); ++q) earlierLater += order[q] < order[p];
+    EXPECT_LE(earlierLater, 1) << "job " << order[p] << " overtook more than one earlier job";
+  }
   EXPECT_EQ(m.GetThread(0)->GetJobCount() + m.GetThread(1)->GetJobCount(), 20u);
   m.Shutdown();
   EXPECT_EQ(m.GetThreadNum(), 0);
   EXPECT_TRUE(m.IsPaused());
+}
+
+// One worker runs the queue in exactly its order, also when jobs arrive
+// while it sleeps.
+TEST(JobManager, OneWorkerRunsJobsInExactlyTheQueueOrder) {
+  GxAsyncJobManage m;
+  m.CreateThread(1, false);
+  std::vector<int> order;
+  std::mutex orderLock;
+  std::vector<std::unique_ptr<Job>> jobs;
+  for (int i = 0; i < 30; ++i) {
+    auto j = std::make_unique<Job>();
+    j->id = i;
+    j->order = &order;
+    j->orderLock = &orderLock;
+    m.Enqueue(j.get());
+    jobs.push_back(std::move(j));
+    if (i % 10 == 9) m.WaitIdle();  // the worker goes idle and must wake again
+  }
+  m.WaitIdle();
+  std::vector<int> expected(30);
+  for (int i = 0; i < 30; ++i) expected[i] = i;
+  EXPECT_EQ(order, expected);
+}
+
+// WaitIdle returns only after the job's OnCompleted has returned, so the
+// owner may free the job at once.
+TEST(JobManager, WaitIdleWaitsForOnCompleted) {
+  struct SlowCompletion : Job {
+    Gate* completionGate = nullptr;
+    std::atomic<bool> inCompleted{false};
+    std::atomic<bool> completedReturned{false};
+    void OnCompleted(GxAsyncJobManage* manager) override {
+      inCompleted = true;
+      completionGate->Wait();
+      GxAsyncJobBase::OnCompleted(manager);
+      completedReturned = true;
+    }
+  };
+  GxAsyncJobManage m;
+  m.CreateThread(2, false);
+  Gate g;
+  auto job = std::make_unique<SlowCompletion>();
+  job->completionGate = &g;
+  m.Enqueue(job.get());
+  ASSERT_TRUE(WaitFor([&] { return job->inCompleted.load(); }));
+  std::atomic<bool> idle{false};
+  std::thread waiter([&] {
+    m.WaitIdle();
+    idle = true;
+  });
+  // while OnCompleted runs the manager is not idle
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (!idle && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  EXPECT_FALSE(idle.load()) << "WaitIdle returned while OnCompleted still ran";
+  g.Open();
+  waiter.join();
+  EXPECT_TRUE(job->completedReturned.load());
+  job.reset();  // what an owner does right after WaitIdle
+  m.Shutdown();
 }
 
 TEST(JobManager, PausedQueueHandsOutNothingButStaysBusy) {

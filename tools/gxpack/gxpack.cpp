@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,14 +20,19 @@ const char kUsage[] =
     "usage: gxpack <command> [options]\n"
     "\n"
     "commands:\n"
-    "  create [--scramble] [--sjis] PACK DIR   pack every file under DIR (names relative to DIR)\n"
-    "  list PACK                               print size, time and name of every entry\n"
-    "  extract PACK DIR                        write every entry under DIR\n"
-    "  verify PACK [DIR]                       check the directory and every entry's checksum;\n"
-    "                                          with DIR also compare each entry with DIR's file\n"
+    "  create [--scramble] [--sjis] PACK DIR   pack every file under DIR (names relative to DIR;\n"
+    "                                          names that differ only in letter case are refused)\n"
+    "  list PACK                               print size, check sum and name of every entry\n"
+    "  extract PACK DIR                        write every entry under DIR (of entries whose names\n"
+    "                                          differ only in letter case, the first, as the engine)\n"
+    "  verify PACK [DIR]                       check the directory and, in packs gxpack wrote, every\n"
+    "                                          entry's check sum; with DIR also compare each entry\n"
+    "                                          with DIR's file\n"
     "\n"
     "--scramble   scramble the directory and the file data\n"
     "--sjis       store names in Shift-JIS (code page 932) instead of UTF-16\n"
+    "Packs of other tools carry no check sums (the engine ignores those bytes):\n"
+    "list shows '--------' for them and verify reads every entry instead.\n"
     "Exit status 0 on success, 1 on any error.\n";
 
 int Error(const std::string& file, const std::string& msg) {
@@ -57,6 +64,35 @@ bool SafeName(const std::string& name) {
   return true;
 }
 
+// Writes bytes through a temporary file and a rename.
+bool WriteFileSafely(const fs::path& target, const std::string& data, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  fs::path tmp = target;
+  tmp += ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) {
+    error = "cannot create " + tmp.string();
+    return false;
+  }
+  bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) fs::rename(tmp, target, ec);
+  if (!ok || ec) {
+    error = ok ? "cannot replace it: " + ec.message() : "write failed";
+    fs::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+// The same file, whether or not both paths exist yet.
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec1, ec2;
+  fs::path ca = fs::weakly_canonical(a, ec1), cb = fs::weakly_canonical(b, ec2);
+  return !ec1 && !ec2 && ca == cb;
+}
+
 int Create(std::vector<std::string> args) {
   GxPackBuildOptions opt;
   std::vector<std::string> rest;
@@ -70,10 +106,16 @@ int Create(std::vector<std::string> args) {
   fs::path dir = fs::u8path(rest[1]);
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return Error(rest[1], "not a folder");
+  // The pack is written beside its target and renamed over it; neither is
+  // an input when the pack lies inside DIR.
+  const fs::path target = fs::u8path(out);
+  fs::path tmp = target;
+  tmp += ".tmp";
   std::vector<GxPackInput> inputs;
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     if (!it->is_regular_file()) continue;
+    if (SameFile(it->path(), target) || SameFile(it->path(), tmp)) continue;
     std::string rel = fs::relative(it->path(), dir).generic_string();
     struct stat st {};
     if (stat(it->path().c_str(), &st) != 0) return Error(it->path().string(), "cannot read");
@@ -85,8 +127,25 @@ int Create(std::vector<std::string> args) {
   }
   if (ec) return Error(rest[1], ec.message());
   std::sort(inputs.begin(), inputs.end(), [](const GxPackInput& a, const GxPackInput& b) { return a.name < b.name; });
+  // The engine finds names without regard to case: two that differ only in
+  // case would hide one another.
+  std::map<GxString, const GxPackInput*> keys;
+  int clashes = 0;
+  for (const GxPackInput& in : inputs) {
+    auto [it, fresh] = keys.emplace(GxPackUpper(in.name), &in);
+    if (!fresh)
+      clashes += Error(rest[1], "'" + GxUtf16ToUtf8(in.name) + "' and '" + GxUtf16ToUtf8(it->second->name) +
+                                    "' differ only in letter case; the engine would find only one of them");
+  }
+  if (clashes) return 1;
   std::string err;
-  if (!GxWritePack(out, inputs, opt, err)) return Error(out, err);
+  if (!GxWritePack(tmp.string(), inputs, opt, err)) return Error(out, err);
+  fs::rename(tmp, target, ec);
+  if (ec) {
+    std::error_code ec2;
+    fs::remove(tmp, ec2);
+    return Error(out, "cannot replace it with " + tmp.string() + ": " + ec.message());
+  }
   std::printf("%s: %zu files\n", out.c_str(), inputs.size());
   return 0;
 }
@@ -95,10 +154,15 @@ int List(const std::vector<std::string>& args) {
   if (args.size() != 1) return Error("gxpack", "list needs PACK");
   GxPackFileHeaderCache pack;
   if (!LoadPack(args[0], pack)) return 1;
-  std::printf("# %zu entries, %s names, %s\n", pack.Entries().size(), pack.Header().encoding ? "UTF-16" : "Shift-JIS",
-              pack.IsScrambled() ? "scrambled" : "plain");
-  for (const GxPackEntry& e : pack.Entries())
-    std::printf("%10u  %08x  %s\n", e.size, e.crc, GxUtf16ToUtf8(e.name).c_str());
+  const bool sums = pack.Header().toolMarked;
+  std::printf("# %zu entries, %s names, %s, %s\n", pack.Entries().size(), pack.Header().encoding ? "UTF-16" : "Shift-JIS",
+              pack.IsScrambled() ? "scrambled" : "plain",
+              sums ? "written by gxpack (CRC-32 check sums)" : "written by another tool (no check sums)");
+  for (const GxPackEntry& e : pack.Entries()) {
+    char crc[16] = "--------";
+    if (sums) std::snprintf(crc, sizeof crc, "%08x", e.crc);
+    std::printf("%10u  %s  %s\n", e.size, crc, GxUtf16ToUtf8(e.name).c_str());
+  }
   return 0;
 }
 
@@ -112,19 +176,23 @@ int Extract(const std::vector<std::string>& args) {
     if (!SafeName(name)) return Error(args[0], "refusing unsafe entry name '" + name + "'");
   }
   fs::path dir = fs::u8path(args[1]);
+  // Of names that the engine cannot tell apart, it finds the first.
+  std::set<GxString> seen;
+  size_t written = 0;
   for (const GxPackEntry& e : pack.Entries()) {
     std::string name = GxUtf16ToUtf8(e.name);
-    std::string data;
+    if (!seen.insert(GxPackUpper(e.name)).second) {
+      std::fprintf(stderr, "%s: warning: '%s' skipped: an earlier entry has the same name (letter case aside)\n",
+                   args[0].c_str(), name.c_str());
+      continue;
+    }
+    std::string data, err;
     if (!GxReadPackEntry(pack, e, data)) return Error(args[0], "cannot read entry '" + name + "'");
     fs::path target = dir / fs::u8path(name);
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    FILE* f = std::fopen(target.c_str(), "wb");
-    if (!f) return Error(target.string(), "cannot create");
-    bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    if (std::fclose(f) != 0 || !ok) return Error(target.string(), "write failed");
+    if (!WriteFileSafely(target, data, err)) return Error(target.string(), err);
+    ++written;
   }
-  std::printf("%s: %zu files extracted\n", args[0].c_str(), pack.Entries().size());
+  std::printf("%s: %zu files extracted\n", args[0].c_str(), written);
   return 0;
 }
 
@@ -140,7 +208,7 @@ int Verify(const std::vector<std::string>& args) {
       bad += Error(args[0], "cannot read entry '" + name + "'");
       continue;
     }
-    if (GxCrc32(reinterpret_cast<const uint8_t*>(data.data()), data.size()) != e.crc)
+    if (pack.Header().toolMarked && GxCrc32(reinterpret_cast<const uint8_t*>(data.data()), data.size()) != e.crc)
       bad += Error(args[0], "checksum mismatch in '" + name + "'");
     if (args.size() == 2) {
       fs::path p = fs::u8path(args[1]) / fs::u8path(name);
@@ -158,7 +226,8 @@ int Verify(const std::vector<std::string>& args) {
     }
   }
   if (bad) return 1;
-  std::printf("%s: %zu entries OK\n", args[0].c_str(), pack.Entries().size());
+  std::printf("%s: %zu entries OK%s\n", args[0].c_str(), pack.Entries().size(),
+              pack.Header().toolMarked ? "" : " (read; no check sums: another tool wrote the pack)");
   return 0;
 }
 

@@ -18,13 +18,14 @@ const char* kUsage =
     "       qorc --disasm CODEFILE\n"
     "\n"
     "Compiles every .qor script of SCRIPT_DIR (and its subfolders) into one code\n"
-    "file. OUTPUT is the code file, or a folder that receives qorcode.mwb; the\n"
-    "default is SCRIPT_DIR/../bincode/qorcode.mwb. Only scripts that changed since\n"
+    "file. OUTPUT is the code file when it ends in .mwb, otherwise a folder\n"
+    "(created when missing) that receives qorcode.mwb; the default is\n"
+    "SCRIPT_DIR/../bincode/qorcode.mwb. Only scripts that changed since\n"
     "the last build are compiled again (the cache is modlist.dat next to the code\n"
     "file). On errors the previous code file is left in place.\n"
     "\n"
     "options:\n"
-    "  -o FILE          write the code file to FILE\n"
+    "  -o OUTPUT        the same as giving OUTPUT as the second argument\n"
     "  --text, -mt      write the text form (for reading and tests)\n"
     "  --binary, -mb    write the binary form\n"
     "  --compressed, -mc  write the compressed form (the default)\n"
@@ -213,8 +214,13 @@ int main(int argc, char** argv) {
   if (output.empty()) {
     fs::path parent = fs::path(opt.scriptDir).parent_path();
     output = ((parent.empty() ? fs::path(".") : parent) / "bincode" / "qorcode.mwb").string();
-  } else if (automatic || fs::is_directory(output, ec) || output.back() == '/') {
-    output = (fs::path(output) / "qorcode.mwb").string();
+  } else {
+    // An output that does not name a code file (extension .mwb) is a folder,
+    // also one that does not exist yet: it receives qorcode.mwb.
+    std::string ext = fs::path(output).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (automatic || fs::is_directory(output, ec) || output.back() == '/' || ext != ".mwb")
+      output = (fs::path(output) / "qorcode.mwb").string();
   }
   opt.output = output;
   if (automatic && opt.gameDir.empty()) {

@@ -170,10 +170,17 @@ struct Character {
   U16 voicePath;
 };
 
+struct BuiltinTable {
+  std::unordered_map<U16, BuiltinEntry> map;  // key: lower-case name
+  std::vector<U16> order;                     // lower-case names in index order
+};
+
 // What every script sees of the rest of the program.
 struct Environment {
-  std::unordered_map<U16, BuiltinEntry> builtins;  // key: lower-case name
-  std::vector<U16> builtinOrder;                   // lower-case names in index order
+  // The engine's commands (one table, built once for the whole process),
+  // then the BUILTIN declarations, indexed after them.
+  std::shared_ptr<const BuiltinTable> known;
+  BuiltinTable declared;
   std::unordered_map<U16, Value> defines;
   std::unordered_map<U16, int32_t> globalScopes;   // variable name -> scope code
   bool haveCharacters = false;
@@ -182,7 +189,15 @@ struct Environment {
   const BuiltinEntry* FindBuiltin(const U16& lowerName) const;
   const Character* FindCharacter(const U16& name) const;
   // Builds the built-in table from the known commands and the declarations.
-  void SetBuiltins(const std::vector<BuiltinDecl>& declared);
+  void SetBuiltins(const std::vector<BuiltinDecl>& declarations);
+  // Every built-in in index order: fn(lower-case name, entry).
+  template <typename Fn>
+  void ForEachBuiltin(Fn&& fn) const {
+    if (known)
+      for (const U16& n : known->order) fn(n, known->map.at(n));
+    for (const U16& n : declared.order) fn(n, declared.map.at(n));
+  }
+  std::vector<U16> BuiltinNames() const;  // lower case, in index order
   // A hash of everything that changes how a script compiles.
   uint64_t Hash() const;
 };

@@ -1,5 +1,5 @@
-// Writing the code file through the script engine's own tables and writer,
-// and reading one back for disassembly.
+// Writing the code file in pieces through the script engine's own records
+// and writers (see qorc_build.h), and reading one back for disassembly.
 #include <unistd.h>
 
 #include <cinttypes>
@@ -8,10 +8,16 @@
 #include <cstring>
 #include <filesystem>
 
+#include <zlib.h>
+
 #include "base/gxstring.h"
+#include "content/content.h"
+#include "content/content_copy.h"
 #include "qorc.h"
+#include "qorc_build.h"
 #include "qorc_lex.h"
 #include "script/qor.h"
+#include "script/qor_code.h"
 
 namespace fs = std::filesystem;
 
@@ -129,17 +135,79 @@ std::string TokenText(const Token& t) {
   return s;
 }
 
-bool WriteCodeFile(const Program& prog, const std::string& path, char form, std::string& error) {
-  GxQor q;
-  for (const ProgramLabel& l : prog.globalLabels) {
-    GxQorLabelDefinition d;
-    d.m_Name = l.def.name;
-    d.m_Line = l.def.line;
-    d.m_Pos = l.def.pos;
-    d.m_ScriptName = l.scriptName;
-    d.m_Scope = 0;
-    q.AddLabel(d);
+namespace {
+
+GxQorLabelDefinition ToLabel(const LabelDef& l, const U16& script, int32_t scope) {
+  GxQorLabelDefinition d;
+  d.m_Name = l.name;
+  d.m_Line = l.line;
+  d.m_Pos = l.pos;
+  d.m_ScriptName = script;
+  d.m_Scope = scope;
+  return d;
+}
+
+// Raw deflate of one piece from a fresh compressor, ended on a byte
+// boundary (sync flush), or finished for the last piece of the stream.
+bool DeflatePiece(std::string_view in, bool last, std::string& out) {
+  z_stream z{};
+  if (deflateInit2(&z, kChunkLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  out.resize(deflateBound(&z, static_cast<uLong>(in.size())) + 16);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  bool ok = (last ? rc == Z_STREAM_END : rc == Z_OK) && z.avail_in == 0 && z.avail_out > 0;
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return ok;
+}
+
+// A piece of the stream as the form stores it.
+bool Seal(std::string raw, char form, bool last, Chunk& out) {
+  if (raw.size() > 0xFFFFFFFFu) return false;
+  out.raw = static_cast<uint32_t>(raw.size());
+  out.adler = static_cast<uint32_t>(adler32(1, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size())));
+  if (form == 'Z') {
+    if (!DeflatePiece(raw, last, out.bytes)) return false;
+  } else {
+    out.bytes = std::move(raw);
   }
+  out.stored = static_cast<uint32_t>(out.bytes.size());
+  out.crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(out.bytes.data()), static_cast<uInt>(out.bytes.size())));
+  return true;
+}
+
+std::unique_ptr<GxContentWriterBase> PieceWriter(char form, FILE* f) {
+  if (form == 'T') return std::make_unique<GxContentTextWriter>(f);
+  return std::make_unique<GxContentBinaryWriter>(f);  // the compressed form's body is binary
+}
+
+}  // namespace
+
+bool MakeChunk(const Unit& u, char form, Chunk& out) {
+  GxQorScript s;
+  s.m_ScriptName = u.scriptName;
+  for (const LabelDef& l : u.localLabels) s.m_Labels.Add(ToLabel(l, u.scriptName, 1));
+  for (const VarDef& v : u.staticVars) s.m_VariableDefine.push_back(ToDefinition(v, u.scriptName));
+  s.m_Lines.resize(u.lines.size());
+  for (size_t k = 0; k < u.lines.size(); ++k) {
+    auto& dst = s.m_Lines[k].m_Tokens;
+    dst.reserve(u.lines[k].tokens.size());
+    for (const Token& t : u.lines[k].tokens) dst.push_back(ToToken(t));
+  }
+  GxMemoryStream mem;
+  auto w = PieceWriter(form, mem.File());
+  if (!mem.File() || !s.Write(*w)) return false;
+  return Seal(mem.Str(), form, false, out);
+}
+
+bool WriteChunkedCodeFile(const Program& prog, const std::vector<const Chunk*>& chunks, std::string_view old,
+                          const std::string& path, char form, std::vector<uint64_t>& offsets, std::string& error) {
+  // The tables and the end, written fresh.
+  GxQor q;
+  for (const ProgramLabel& l : prog.globalLabels) q.AddLabel(ToLabel(l.def, l.scriptName, 0));
   for (const ProgramVar& v : prog.globalVars) q.AddVariableDefinition(ToDefinition(v.def, v.scriptName));
   for (const BuiltinEntry& b : prog.builtins) {
     GxQorBuiltinDefinition d;
@@ -149,43 +217,92 @@ bool WriteCodeFile(const Program& prog, const std::string& path, char form, std:
     d.m_BuiltinType = b.set;
     q.AddBuiltinDefinition(d);
   }
-  for (const Unit* u : prog.scripts) {
-    auto s = std::make_unique<GxQorScript>();
-    s->m_ScriptName = u->scriptName;
-    for (const LabelDef& l : u->localLabels) {
-      GxQorLabelDefinition d;
-      d.m_Name = l.name;
-      d.m_Line = l.line;
-      d.m_Pos = l.pos;
-      d.m_ScriptName = u->scriptName;
-      d.m_Scope = 1;
-      s->m_Labels.Add(d);
+  Chunk head, tail;
+  {
+    GxMemoryStream mem;
+    auto w = PieceWriter(form, mem.File());
+    if (form != 'Z') w->WriteHeader(GxContentMagicForForm(kQorMagicText, form).c_str(), kQorCodeVersion);
+    if (!mem.File() || !q.WriteTables(*w, static_cast<uint32_t>(chunks.size()), false) || !Seal(mem.Str(), form, false, head)) {
+      error = "cannot write the code file " + path;
+      return false;
     }
-    for (const VarDef& v : u->staticVars) s->m_VariableDefine.push_back(ToDefinition(v, u->scriptName));
-    s->m_Lines.resize(u->lines.size());
-    for (size_t k = 0; k < u->lines.size(); ++k) {
-      auto& dst = s->m_Lines[k].m_Tokens;
-      dst.reserve(u->lines[k].tokens.size());
-      for (const Token& t : u->lines[k].tokens) dst.push_back(ToToken(t));
-    }
-    q.AddScript(std::move(s));
   }
-  std::error_code ec;
-  fs::path out(path);
-  if (out.has_parent_path()) fs::create_directories(out.parent_path(), ec);
-  std::string tmp = path + "." + std::to_string(::getpid()) + ".tmp";
-  if (!q.WriteScriptCodeFile(tmp, form)) {
-    fs::remove(tmp, ec);
-    error = "cannot write the code file " + path;
+  {
+    GxMemoryStream mem;
+    auto w = PieceWriter(form, mem.File());
+    if (!mem.File() || !GxQor::WriteEnd(*w) || !Seal(mem.Str(), form, true, tail)) {
+      error = "cannot write the code file " + path;
+      return false;
+    }
+  }
+  // Sizes and the check sum of the whole.
+  uint64_t body = head.raw + tail.raw, stored = head.stored + tail.stored;
+  uLong adler = head.adler;
+  for (const Chunk* c : chunks) {
+    body += c->raw;
+    stored += c->stored;
+    adler = adler32_combine(adler, c->adler, static_cast<z_off_t>(c->raw));
+  }
+  adler = adler32_combine(adler, tail.adler, static_cast<z_off_t>(tail.raw));
+  if (body > 0xFFFFFFFFu || stored > 0xFFFFFFF0u) {
+    error = "the program is too large for one code file (4 GiB)";
     return false;
   }
-  fs::rename(tmp, path, ec);
-  if (ec) {
+  std::string out;
+  out.reserve(static_cast<size_t>(stored) + kContentCompressedHeaderSize + 6);
+  if (form == 'Z') {
+    out.resize(kContentCompressedHeaderSize);
+    const std::string magic = GxContentMagicForForm(kQorMagicText, 'Z');
+    GxStoreCompressedHeader(reinterpret_cast<uint8_t*>(out.data()), magic.c_str(), kQorCodeVersion,
+                            static_cast<uint32_t>(body), static_cast<uint32_t>(stored + 6));
+    out += kChunkLevel == 1 ? std::string_view("\x78\x01", 2) : std::string_view("\x78\x9c", 2);  // zlib header
+  }
+  out += head.bytes;
+  offsets.clear();
+  for (const Chunk* c : chunks) {
+    offsets.push_back(out.size());
+    if (!c->bytes.empty() || c->stored == 0) {
+      out += c->bytes;
+      continue;
+    }
+    if (c->offset > old.size() || old.size() - c->offset < c->stored) {
+      error = "the previous code file changed while it was read; build again";
+      return false;
+    }
+    out += old.substr(static_cast<size_t>(c->offset), c->stored);
+  }
+  out += tail.bytes;
+  if (form == 'Z')
+    for (int k = 3; k >= 0; --k) out.push_back(static_cast<char>(adler >> (8 * k)));
+
+  std::error_code ec;
+  fs::path target(path);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  std::string tmp = path + "." + std::to_string(::getpid()) + ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  bool ok = f && std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  if (f) ok = std::fclose(f) == 0 && ok;
+  if (ok) fs::rename(tmp, path, ec);
+  if (!ok || ec) {
     fs::remove(tmp, ec);
-    error = "cannot replace the code file " + path;
+    error = (ok ? "cannot replace the code file " : "cannot write the code file ") + path;
     return false;
   }
   return true;
+}
+
+bool WriteCodeFile(const Program& prog, const std::string& path, char form, std::string& error) {
+  std::vector<Chunk> chunks(prog.scripts.size());
+  std::vector<const Chunk*> refs;
+  for (size_t k = 0; k < prog.scripts.size(); ++k) {
+    if (!MakeChunk(*prog.scripts[k], form, chunks[k])) {
+      error = "cannot write the code file " + path;
+      return false;
+    }
+    refs.push_back(&chunks[k]);
+  }
+  std::vector<uint64_t> offsets;
+  return WriteChunkedCodeFile(prog, refs, std::string_view(), path, form, offsets, error);
 }
 
 bool Disassemble(const std::string& path, std::string& out, std::string& error) {

@@ -1,7 +1,9 @@
 #include "qorc_lex.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "base/gxstring.h"
 
@@ -29,6 +31,30 @@ bool IsKeyword(const U16& up, uint32_t* type) {
       return true;
     }
   return false;
+}
+
+size_t EditDistance(const U16& a, const U16& b, size_t limit) {
+  const size_t n = a.size(), m = b.size();
+  if ((n > m ? n - m : m - n) >= limit) return limit;
+  // Only cells within limit of the diagonal can stay below limit.
+  thread_local std::vector<size_t> prev, cur;
+  prev.assign(m + 1, limit);
+  cur.assign(m + 1, limit);
+  for (size_t j = 0; j <= m && j < limit; ++j) prev[j] = j;
+  for (size_t i = 1; i <= n; ++i) {
+    const size_t lo = i >= limit ? i - limit + 1 : 0, hi = std::min(m, i + limit - 1);
+    size_t rowMin = limit;
+    cur.assign(m + 1, limit);
+    if (lo == 0) cur[0] = i < limit ? i : limit;
+    for (size_t j = std::max<size_t>(lo, 1); j <= hi; ++j) {
+      size_t v = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      cur[j] = std::min(v, limit);
+    }
+    for (size_t j = lo; j <= hi; ++j) rowMin = std::min(rowMin, cur[j]);
+    if (rowMin >= limit) return limit;
+    std::swap(prev, cur);
+  }
+  return std::min(prev[m], limit);
 }
 
 namespace {
@@ -116,8 +142,8 @@ bool LexCodeLine(const U16& s, size_t start, std::vector<LexTok>& out, LexError&
       t.kind = Lx::Ident;
       t.text = s.substr(i, j - i);
       i = j;
-    } else if (IsDigit(c)) {
-      size_t j = i;
+    } else if (IsDigit(c) || (c == u'.' && i + 1 < n && IsDigit(s[i + 1]))) {
+      size_t j = i;  // ".5" is a decimal too
       bool isFloat = false;
       if (c == u'0' && i + 1 < n && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
         j = i + 2;
@@ -163,16 +189,20 @@ bool LexCodeLine(const U16& s, size_t start, std::vector<LexTok>& out, LexError&
           }
         } else {
           t.kind = Lx::Int;
+          // 9223372036854775808 passes here: after a unary minus it is the
+          // smallest integer; the parser refuses it anywhere else.
+          constexpr uint64_t kMinMagnitude = static_cast<uint64_t>(INT64_MAX) + 1;
           uint64_t v = 0;
           for (char d : text) {
             uint64_t nv = v * 10 + static_cast<uint64_t>(d - '0');
-            if (v > (UINT64_MAX - 9) / 10 || nv > static_cast<uint64_t>(INT64_MAX)) {
+            if (v > (UINT64_MAX - 9) / 10 || nv > kMinMagnitude) {
               err = {static_cast<int32_t>(i), "integer does not fit in 64 bits"};
               return false;
             }
             v = nv;
           }
           t.i = static_cast<int64_t>(v);
+          t.int64MinMagnitude = v == kMinMagnitude;
         }
       }
       if (j < n && IsNameStart(s[j]) && s[j] < 0x80) {

@@ -28,6 +28,9 @@ struct LexTok {
   U16 text;
   int32_t col = 0;  // UTF-16 index in the source line
   int32_t heredoc = -1;  // index of the here-document for Heredoc
+  // An Int of 9223372036854775808: valid only right after a unary minus
+  // (the smallest 64-bit integer); i holds that value.
+  bool int64MinMagnitude = false;
 };
 
 struct LexError {
@@ -40,6 +43,9 @@ struct LexError {
 bool LexCodeLine(const U16& line, size_t start, std::vector<LexTok>& out, LexError& err);
 
 bool IsKeyword(const U16& upperName, uint32_t* tokenType = nullptr);
+// The edit distance of two names when it is below limit, else limit (the
+// suggestions only want near names, so far ones cost little).
+size_t EditDistance(const U16& a, const U16& b, size_t limit = 3);
 U16 Upper(const U16& s);
 U16 Lower(const U16& s);
 std::string ToUtf8(const U16& s);

@@ -6,6 +6,7 @@
 // warnings and errors go to stderr. Exit status: 0 the worker ran to its
 // end, 1 it stopped on an error (or at --max-steps), 2 the code file could
 // not be loaded or the label does not exist.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,7 +98,8 @@ void Usage(FILE* f) {
       "label (default MAIN) and steps until the worker stops.\n"
       "\n"
       "  --label NAME     start label (default MAIN)\n"
-      "  --max-steps N    stop with status 1 after N steps (default: no limit)\n"
+      "  --max-steps N    stop with status 1 after N steps; 0 (the default) means\n"
+      "                   no limit\n"
       "  --trace-calls    print calls of built-ins the default set lacks as\n"
       "                   name(arg1, arg2, ...) and let them return null\n"
       "  --help           this text\n"
@@ -123,11 +125,16 @@ int main(int argc, char** argv) {
       label = argv[++i];
     } else if (a == "--max-steps" && i + 1 < argc) {
       char* end = nullptr;
-      maxSteps = std::strtoll(argv[++i], &end, 10);
-      if (!end || *end || maxSteps < 0) {
+      errno = 0;
+      const char* text = argv[++i];
+      maxSteps = std::strtoll(text, &end, 10);
+      if (!end || end == text || *end || errno == ERANGE || maxSteps < 0) {
         std::fprintf(stderr, "qorrun: error: bad step count '%s'\n", argv[i]);
         return 2;
       }
+    } else if (a == "--label" || a == "--max-steps") {
+      std::fprintf(stderr, "qorrun: error: %s needs a value\n", a.c_str());
+      return 2;
     } else if (a == "--trace-calls") {
       trace = true;
     } else if (!a.empty() && a[0] == '-') {

@@ -26,6 +26,7 @@
   X(PFNGLPOLYGONMODEPROC, PolygonMode)                                              \
   X(PFNGLGENTEXTURESPROC, GenTextures)                                              \
   X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                        \
+  X(PFNGLISTEXTUREPROC, IsTexture)                                                  \
   X(PFNGLBINDTEXTUREPROC, BindTexture)                                              \
   X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                \
   X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                          \
