@@ -233,25 +233,38 @@ TEST_F(AvgFlow, AutoModeTurnsThePageAfterItsWaitFrameByFrame) {
   ASSERT_TRUE(e.UntilClickWait());
   EXPECT_EQ(e.recorder.lines.back(), "二行目");
 
-  // a voice holds the page until it ended (a001 is 500 ms), with a short wait
+  // a voice holds the page until it ended (a001 is 500 ms, 30 steps), with
+  // a short wait; the voice is left playing by the page turn, so the step
+  // in which the voice ends by itself is the one that turns the page
   u.m_AutoWaitTime = 100;
+  u.m_VoiceStopTiming = true;
   steps = 0;
   while (e.recorder.lines.size() < 3 && steps < 1000) {
     e.Frames(1);
     ++steps;
   }
   ASSERT_EQ(e.recorder.lines.back(), "三行目");
-  ASSERT_TRUE(e.UntilClickWait());
-  EXPECT_TRUE(AvgSound::IsVoicePlaying());
+  int sinceVoice = 0;  // the voice started in the step that showed the line
+  while (!Window().IsClickWaiting() && sinceVoice < 100) {
+    e.Frames(1);
+    ++sinceVoice;
+  }
+  ASSERT_TRUE(Window().IsClickWaiting());
   int waited = 0;
-  bool voiceEndedBeforeTurn = false;
+  bool playingBeforeTurn = false;
   while (Window().IsClickWaiting() && waited < 1000) {
-    voiceEndedBeforeTurn = !AvgSound::IsVoicePlaying();
+    playingBeforeTurn = AvgSound::IsVoicePlaying();
     e.Frames(1);
     ++waited;
   }
-  EXPECT_TRUE(voiceEndedBeforeTurn);
-  EXPECT_GT(waited, 100 / 16);  // longer than the plain wait
+  EXPECT_TRUE(playingBeforeTurn);
+  EXPECT_FALSE(AvgSound::IsVoicePlaying());
+  EXPECT_GT(waited, 100 / 16 + 1);  // longer than the plain wait
+  // the sound clock runs with the steps; the players are looked at every
+  // fourth pass, so the end is seen within four steps of 500 ms
+  EXPECT_GE(sinceVoice + waited, 30);
+  EXPECT_LE(sinceVoice + waited, 34);
+  u.m_VoiceStopTiming = false;
 
   // a click leaves auto mode
   ASSERT_TRUE(e.UntilClickWait());
@@ -264,6 +277,7 @@ TEST_F(AvgFlow, AChoiceHoldsTheScriptUntilTakenAndIsRemembered) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     ASSERT_TRUE(e.Play("choice"));
+    ASSERT_TRUE(e.UntilFadedIn());
     e.Frames(20);
     ASSERT_TRUE(e.Data().m_IsSelecting);
     EXPECT_EQ(e.recorder.selects, 1);
@@ -292,6 +306,7 @@ TEST_F(AvgFlow, AChoiceHoldsTheScriptUntilTakenAndIsRemembered) {
   }
   // the first item jumps to its label
   ASSERT_TRUE(e.Play("choice"));
+  ASSERT_TRUE(e.UntilFadedIn());
   e.Frames(20);
   const GxVector3 p = e.Screen().GetSelectButton(1)->GetPosition();
   e.Click(p.x + 100, p.y + 20);
@@ -302,6 +317,7 @@ TEST_F(AvgFlow, AChoiceHoldsTheScriptUntilTakenAndIsRemembered) {
 TEST_F(AvgFlow, WaitsEndByClickOrSkipAsTheirMaskSays) {
   AvgEngine& e = E();
   ASSERT_TRUE(e.Play("waits"));
+  ASSERT_TRUE(e.UntilFadedIn());
   e.Frames(3);
   // WA.CLICK without mask: 15 (0x2 added anyway); the click only releases it
   EXPECT_EQ(e.Data().m_Hold_WaitClick, 15);

@@ -13,6 +13,7 @@
 #include "qorc.h"
 #include "script/qor.h"
 #include "script/script_context.h"
+#include "task/task_layer.h"
 #include "task/task_manage.h"
 #include "ui/ui_text_widgets.h"
 
@@ -281,6 +282,11 @@ bool AvgEngine::UntilClickWait(int limit) {
     m_Core->RunPass();
   }
   return Screen().GetMessageWindow()->IsClickWaiting();
+}
+
+bool AvgEngine::UntilFadedIn(int limit) {
+  for (int i = 0; i < limit && !Screen().GetFadeLayer()->HasNoActions(); ++i) m_Core->RunPass();
+  return Screen().GetFadeLayer()->HasNoActions();
 }
 
 bool AvgEngine::ScriptRunning() const {

@@ -89,6 +89,9 @@ class AvgEngine {
   // Frames until the message window waits for a click (at most `limit`);
   // false when it never does.
   bool UntilClickWait(int limit = 600);
+  // Frames until the fade from black of the scenario's start is over (the
+  // script does not step while it runs); false when it never ends.
+  bool UntilFadedIn(int limit = 120);
   bool ScriptRunning() const;
   // Pixel of the last presented frame (0xRRGGBB); needs a drawn frame.
   uint32_t Pixel(int x, int y);
