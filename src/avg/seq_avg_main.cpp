@@ -249,6 +249,7 @@ int SeqAvgMain::Update(int step, int64_t delta) {
   // 6. a replayed scene that ended goes back to the replay gallery
   GxQorWorkerEx* worker = GxScript().m_pMainWorker;
   if ((!worker || !worker->IsRunning()) && UserData().m_ReplayFlag) {
+    ApplyWindowHiding();
     SwitchTo(u"SeqRPMode");
     CountUpdate();
     return 0;
@@ -260,8 +261,23 @@ int SeqAvgMain::Update(int step, int64_t delta) {
     while (worker->Step(binder) && CanRunScript()) {
     }
   }
+  ApplyWindowHiding();
   CountUpdate();
   return 0;
+}
+
+void SeqAvgMain::ApplyWindowHiding() {
+  // A window the player or the script hid is paused: the update, input and
+  // drawing walks pass over it and everything under it (its buttons, the
+  // wait mark, the name picture), and it goes on as it was when shown again.
+  // This runs before the walk reaches the windows, so a message put in this
+  // step shows in this frame.
+  const bool hidden = UI().IsHiddenByPlayer() || UserData().m_HideWindowByCommandFlag;
+  for (GxTaskBase* w : {static_cast<GxTaskBase*>(m_pMessageWindow), static_cast<GxTaskBase*>(m_pNameWindow)}) {
+    if (!w) continue;
+    if (hidden) w->Pause();
+    else w->Resume();
+  }
 }
 
 int SeqAvgMain::Render(int param, int list) { return GxSeqTransitBase::Render(param, list); }

@@ -395,10 +395,14 @@ TEST_F(AvgFlow, ThePlayerHidesTheWindowAndGetsItBack) {
     SCOPED_TRACE(c.what);
     c.hide();
     EXPECT_TRUE(ui.IsHiddenByPlayer());
+    // the windows are out of the walks: neither drawn nor updated
+    EXPECT_TRUE(Window().IsPaused());
+    EXPECT_TRUE(e.Screen().GetNameWindow()->IsPaused());
     e.Frames(5);
     EXPECT_EQ(e.recorder.lines.size(), 1u);  // nothing advances while hidden
     c.show();
     EXPECT_FALSE(ui.IsHiddenByPlayer());
+    EXPECT_FALSE(Window().IsPaused());
     EXPECT_TRUE(Window().IsClickWaiting());  // showing it did not turn the page
   }
   // wheel down advances like a click

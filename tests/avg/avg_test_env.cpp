@@ -197,6 +197,21 @@ void AvgEngine::AdvanceClock(GxCore&, int64_t frame, void* self) {
   auto* e = static_cast<AvgEngine*>(self);
   const uint32_t step = static_cast<uint32_t>((frame + 1) * 1000 / 60 - frame * 1000 / 60);
   e->m_Clock.Advance(step);
+  if (e->m_Input) e->m_Input->Feed(frame - e->m_InputBase);
+}
+
+bool AvgEngine::SetInput(const std::string& script, std::string* errors) {
+  GxInputScript parsed;
+  if (!parsed.Parse(script, "input")) {
+    if (errors)
+      for (const std::string& err : parsed.Errors()) *errors += err + "\n";
+    return false;
+  }
+  m_Input = std::make_unique<GxInputScriptPlayer>(m_Windows.get(), &m_Devices->Input());
+  m_Input->SetScript(parsed);
+  m_Input->SetScreenshotCallback([](const GxString& file) { GxGraphics::RequestScreenshot(file); });
+  m_InputBase = m_Core->GetFrameCounter();
+  return true;
 }
 
 bool AvgEngine::Start() {

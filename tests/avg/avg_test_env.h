@@ -15,6 +15,7 @@
 #include "avg/user_data.h"
 #include "avg/user_data_perman.h"
 #include "base/log.h"
+#include "input/input_script.h"
 #include "platform/clock.h"
 #include "test_support.h"
 
@@ -93,6 +94,11 @@ class AvgEngine {
   // script does not step while it runs); false when it never ends.
   bool UntilFadedIn(int limit = 120);
   bool ScriptRunning() const;
+  // Plays scripted input (the engine's --input format) from now on: its
+  // frame 0 is the next pass. Screenshots are written to the files named
+  // (relative to the game folder). False with the parse errors.
+  bool SetInput(const std::string& script, std::string* errors = nullptr);
+  bool InputDone() const { return !m_Input || m_Input->Done(); }
   // Pixel of the last presented frame (0xRRGGBB); needs a drawn frame.
   uint32_t Pixel(int x, int y);
   bool Screenshot(std::vector<uint32_t>& pixels);
@@ -105,6 +111,8 @@ class AvgEngine {
   // the engine clock follows the fixed steps, so sounds end after their
   // length in frames
   GxManualClock m_Clock{1000};
+  std::unique_ptr<GxInputScriptPlayer> m_Input;
+  int64_t m_InputBase = 0;
   std::unique_ptr<tess_test::ScopedCwd> m_Cwd;
   std::unique_ptr<GxWindowSystem> m_Windows;
   std::unique_ptr<GxEngineDevices> m_Devices;
