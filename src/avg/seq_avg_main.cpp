@@ -256,9 +256,14 @@ int SeqAvgMain::Update(int step, int64_t delta) {
   }
   // 7. the widgets' events; only a step without one runs the script
   const int handled = ProcessUIEvents(nullptr);
-  if (handled == 0 && worker && CanRunScript()) {
+  // The stop flag is asked before every statement: a worker that was stopped
+  // (a command failed inside an expression, say) still has its stack and
+  // reports that it may go on, which would spin here for ever.
+  GxQorEx* qor = GxScript().m_pQor;
+  auto stopped = [qor] { return qor && qor->IsStopped(); };
+  if (handled == 0 && worker && !stopped() && CanRunScript()) {
     GxQorFunctionBinder* binder = GxScript().m_pFunctionBinder;
-    while (worker->Step(binder) && CanRunScript()) {
+    while (worker->Step(binder) && !stopped() && CanRunScript()) {
     }
   }
   ApplyWindowHiding();

@@ -410,3 +410,31 @@ TEST_F(AvgFlow, ThePlayerHidesTheWindowAndGetsItBack) {
   ASSERT_TRUE(e.UntilClickWait());
   EXPECT_EQ(e.recorder.lines.size(), 2u);
 }
+
+TEST_F(AvgFlow, SkipStopsAtAChoiceAndLeavesSkipModeWithItUnlessKept) {
+  AvgEngine& e = E();
+  GxUserConfig& u = *e.Core().GetUserConfig();
+  u.m_AllowSkipUnreadText = true;
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    u.m_KeepSkipModeAfterSelect = keep;
+    ASSERT_TRUE(e.Play("choice"));
+    ASSERT_TRUE(e.UntilFadedIn());
+    GxUIManage::Get().SetSkipMode(true);
+    // skipping does not take a choice: the menu stays open, the script held
+    e.Frames(40);
+    EXPECT_TRUE(e.Data().m_IsSelecting);
+    EXPECT_TRUE(GxUIManage::Get().IsSkipMode());
+    EXPECT_TRUE(e.recorder.lines.empty());
+    const GxVector3 p = e.Screen().GetSelectButton(2)->GetPosition();
+    e.Click(p.x + 100, p.y + 20);
+    EXPECT_FALSE(e.Data().m_IsSelecting);
+    EXPECT_EQ(GxUIManage::Get().IsSkipMode(), keep);
+    // kept, the skipping goes on through the line after the choice
+    e.Frames(40);
+    if (keep) EXPECT_FALSE(e.ScriptRunning());
+    else EXPECT_TRUE(e.Screen().GetMessageWindow()->IsClickWaiting());
+    GxUIManage::Get().SetSkipMode(false);
+  }
+  u.m_KeepSkipModeAfterSelect = false;
+}
