@@ -65,16 +65,18 @@ struct Bench {
     GxUserConfig& u = *engine->Core().GetUserConfig();
     u.m_TextWaitTime = 0;  // instant text
     u.m_AllowSkipUnreadText = true;
+    engine->Core().RefreshTextSettings();
     GxUIManage::Get().SetSkipMode(false);
     if (!engine->Play("scene")) return false;
     engine->Screen().FadeFromBlack(0);
-    return engine->UntilClickWait(60);
+    return engine->UntilClickWait(300);
   }
 };
 
+Bench* g_Bench = nullptr;
 Bench& TheBench() {
-  static Bench b;
-  return b;
+  if (!g_Bench) g_Bench = new Bench;
+  return *g_Bench;
 }
 
 void SkipScene200(benchmark::State& state) {
@@ -84,6 +86,7 @@ void SkipScene200(benchmark::State& state) {
     return;
   }
   int64_t lines = 0, frames = 0;
+  double wall = 0, process = 0;
   for (auto _ : state) {
     if (!b.ToFirstLine()) {
       state.SkipWithError("the scene did not start");
@@ -92,12 +95,15 @@ void SkipScene200(benchmark::State& state) {
     b.engine->recorder.lines.clear();
     GxUIManage::Get().SetSkipMode(true);
     const auto t0 = std::chrono::steady_clock::now();
+    const double p0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     int f = 0;
     while (b.engine->ScriptRunning() && f < 2000) {
       b.engine->Frames(1);
       ++f;
     }
     const auto t1 = std::chrono::steady_clock::now();
+    process += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
+    wall += std::chrono::duration<double>(t1 - t0).count();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     GxUIManage::Get().SetSkipMode(false);
     lines += static_cast<int64_t>(b.engine->recorder.lines.size()) + 1;  // and the first one
@@ -105,8 +111,10 @@ void SkipScene200(benchmark::State& state) {
   }
   state.counters["lines"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kAvgIterations);
   state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
-  state.counters["ms_per_line"] =
-      benchmark::Counter(static_cast<double>(lines) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // the benchmark's CPU column is the main thread's; the process's includes
+  // the software renderer's threads
+  state.counters["wall_ms_per_line"] = wall * 1000 / static_cast<double>(lines);
+  state.counters["process_cpu_ms_per_line"] = process * 1000 / static_cast<double>(lines);
 }
 BENCHMARK(SkipScene200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -133,4 +141,10 @@ BENCHMARK(MessageShownFrame)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete g_Bench;  // the engine ends before the program's statics go
+  return 0;
+}
