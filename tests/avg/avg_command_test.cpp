@@ -67,7 +67,6 @@ const Case kCases[] = {
     {"#$s = GetPassedLabel($empty)", Stop, "ラベル名を指定してください"},
     {"#SetNameIdentifyMode(1)", Go, nullptr},
     {"#SetNameIdentifyMode(\"many\")", Go, nullptr},
-    {"#JumpToTitle", Go, "遷移先のシーケンスが見つかりません(SeqTitle)"},
     {"#SetExtraOption(3, 1)", Go, nullptr},
     {"#SetExtraOption(40, 1)", Go, "オプション番号は0から31で指定してください[40]"},
     {"#SetExtraOption(\"\", 1)", Go, "オプション番号は0から31で指定してください[-1]"},
@@ -239,6 +238,8 @@ const Case kCases[] = {
     {"#CG.SETGROUP(\"\")", Stop, "イベント画像名を指定してください"},
     {"#CG.SETALL", Go, nullptr},
     {"#CG.UNSETALL", Go, nullptr},
+    // last: the title screen takes over and ends the scenario
+    {"#JumpToTitle", Stop, nullptr},
 };
 
 std::string Label(size_t i) { return "c" + std::to_string(i); }

@@ -430,10 +430,16 @@ TEST_F(AvgFlow, SkipStopsAtAChoiceAndLeavesSkipModeWithItUnlessKept) {
     e.Click(p.x + 100, p.y + 20);
     EXPECT_FALSE(e.Data().m_IsSelecting);
     EXPECT_EQ(GxUIManage::Get().IsSkipMode(), keep);
-    // kept, the skipping goes on through the line after the choice
-    e.Frames(40);
-    if (keep) EXPECT_FALSE(e.ScriptRunning());
-    else EXPECT_TRUE(e.Screen().GetMessageWindow()->IsClickWaiting());
+    // kept, the skipping goes on through the line after the choice once the
+    // buttons have left; not kept, that line waits for a click
+    if (keep) {
+      for (int f = 0; f < 120 && e.ScriptRunning(); ++f) e.Frames(1);
+      EXPECT_FALSE(e.ScriptRunning());
+    } else {
+      ASSERT_TRUE(e.UntilClickWait());
+      e.Frames(10);
+      EXPECT_TRUE(Window().IsClickWaiting());
+    }
     GxUIManage::Get().SetSkipMode(false);
   }
   u.m_KeepSkipModeAfterSelect = false;
