@@ -271,7 +271,12 @@ void GxCore::GameInitialize() {
   }
   RemainderInitialize();
 
-  // j. UI image sets, then the modules learn the system is ready
+  // j. the common UI image sets (those the game has), then the modules
+  // learn the system is ready
+  for (const char16_t* set : {u"ui_common.gis", u"ui_avgmain.gis", u"ui_iconpool.gis"}) {
+    const GxString path = m_pUIManage->GetImageSetFolder() + set;
+    if (FileExists(path)) GxNcImageSetPool::Instance().Add(path);
+  }
   RemainderOnSystemReady();
   RemainderBindBuiltins(GxScript().m_pFunctionBinder);
 
@@ -312,8 +317,16 @@ void GxCore::GameInitialize() {
   // (the screens SeqBoot ... SeqDebug join here with the screens subsystem)
   RemainderCreateSequences(root);
   // o. work slot 0 goes to "SeqBoot"
-  if (GxTaskBase* boot = m_pTaskManage->FindTask(u"SeqBoot")) m_pTaskManage->ChangeSequence(boot, 0, 0, 0);
-  else LogError(u"遷移先のシーケンスが見つかりません(%s)\n", u"SeqBoot");
+  if (GxTaskBase* boot = m_pTaskManage->FindTask(u"SeqBoot")) {
+    m_pTaskManage->ChangeSequence(boot, 0, 0, 0);
+  } else {
+    LogError(u"遷移先のシーケンスが見つかりません(%s)\n", u"SeqBoot");
+    // A build without the boot and title screens still plays the game: the
+    // scenario starts at its "MAIN" label on the adventure screen.
+    GxTaskBase* avg = m_pTaskManage->FindTask(u"SeqAvgMain");
+    GxQorWorkerEx* worker = GxScript().m_pMainWorker;
+    if (avg && worker && worker->ClearAndGoto(u"MAIN", nullptr)) m_pTaskManage->ChangeSequence(avg, 0, 0, 0);
+  }
 
   // p. random generators
   uint32_t seed = m_Options.hasSeed ? m_Options.seed
