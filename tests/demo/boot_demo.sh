@@ -25,13 +25,9 @@ test -s "$work/save/device.log"
 test -s "$work/save/userconf.dat"
 
 # a clean start logs only what is still to come: the boot sequence the
-# screens bring, and the playing screen's rows the demo's UI tables do not
-# have yet (the adventure layer falls back to its built-in window)
+# screens bring (without it the scenario starts at MAIN at once)
 errors="$(iconv -f UTF-16 -t UTF-8 "$work/save/error.log")"
-expected="UIレイアウトデータ[\$MESWIN:SeqAvgMain]が見つかりません:SeqAvgMain
-UIレイアウトデータ[\$NAMEWIN:SeqAvgMain]が見つかりません:SeqAvgMain
-UIモジュールデータ[btn_select0]が見つかりません:SeqAvgMain
-遷移先のシーケンスが見つかりません(SeqBoot)"
+expected="遷移先のシーケンスが見つかりません(SeqBoot)"
 if [ "$errors" != "$expected" ]; then
   echo "unexpected errors on a clean start:" >&2
   echo "$errors" >&2
