@@ -55,7 +55,6 @@ SHOTS = {
     400: ("event picture", {
         "picture": (0, 0, 1024, 500, "golden"),
         "name plate": NAME_PLATE + ("content",),
-        "message": MESSAGE + ("content",),
     }),
     900: ("rooftop", {
         "background": (0, 0, 300, 500, "golden"),

@@ -24,6 +24,8 @@ mkdir -p "$HOME"
 "$engine" --game "$work/game" --headless --frames "$frames" --fixed-step --seed 1 --save-dir "$work/save" \
   --input "$work/input.txt"
 
+# PLAYTHROUGH_SHOTS=DIR keeps the full screenshots there (to look at them)
+if [ -n "${PLAYTHROUGH_SHOTS:-}" ]; then mkdir -p "$PLAYTHROUGH_SHOTS" && cp "$work"/shots/*.png "$PLAYTHROUGH_SHOTS/"; fi
 if [ "$mode" = "--update" ]; then
   python3 "$here/playthrough.py" update "$work/shots"
   echo "goldens written to $here/golden"
