@@ -18,6 +18,7 @@
 #include "motion/nc_project.h"
 #include "platform/clock.h"
 #include "script/script_context.h"
+#include "screens/screens.h"
 #include "task/seq_base.h"
 #include "task/seq_system.h"
 #include "task/shared_asset.h"
@@ -295,12 +296,17 @@ void GxCore::GameInitialize() {
   m_pDevices->SelectSoundEngine(xaudio2);
 
   // m. full screen
-  if (m_pUserConfig->m_ScreenMode == 1 && !m_pDevices->ChangeScreenMode(2)) m_pUserConfig->m_ScreenMode = 0;
+  if (m_pUserConfig->m_ScreenMode == 1) {
+    if (m_pDevices->ChangeScreenMode(2)) m_ScreenModeNow = 2;
+    else m_pUserConfig->m_ScreenMode = 0;
+  }
 
   // n. the task tree: the root, the system sequence (found again by its
   // name), then the screens and the modules' sequences
   GxTaskManage* tm = m_pTaskManage.get();
   auto* root = new GxTaskFolder(tm, nullptr);
+  // the screens' system sounds and dialog parts, before the system sequence
+  GxScreensPrepare(tm, this);
   new SeqSystem(tm, root);
   auto* system = dynamic_cast<SeqSystem*>(tm->FindTask(u"SeqSystem"));
   tm->SetSystemSequence(system);
@@ -314,19 +320,13 @@ void GxCore::GameInitialize() {
     // the overlay and the debug keys
     system->SetDebugOverlay(m_pDebugTools.get());
   }
-  // (the screens SeqBoot ... SeqDebug join here with the screens subsystem)
+  // the modules' sequences, then the screens SeqBoot ... SeqDebug (a
+  // module's sequence of a screen's name stands in for that screen)
   RemainderCreateSequences(root);
+  GxCreateScreens(root, this);
   // o. work slot 0 goes to "SeqBoot"
-  if (GxTaskBase* boot = m_pTaskManage->FindTask(u"SeqBoot")) {
-    m_pTaskManage->ChangeSequence(boot, 0, 0, 0);
-  } else {
-    LogError(u"遷移先のシーケンスが見つかりません(%s)\n", u"SeqBoot");
-    // A build without the boot and title screens still plays the game: the
-    // scenario starts at its "MAIN" label on the adventure screen.
-    GxTaskBase* avg = m_pTaskManage->FindTask(u"SeqAvgMain");
-    GxQorWorkerEx* worker = GxScript().m_pMainWorker;
-    if (avg && worker && worker->ClearAndGoto(u"MAIN", nullptr)) m_pTaskManage->ChangeSequence(avg, 0, 0, 0);
-  }
+  if (GxTaskBase* boot = m_pTaskManage->FindTask(u"SeqBoot")) m_pTaskManage->ChangeSequence(boot, 0, 0, 0);
+  else LogError(u"遷移先のシーケンスが見つかりません(%s)\n", u"SeqBoot");
 
   // p. random generators
   uint32_t seed = m_Options.hasSeed ? m_Options.seed
@@ -350,7 +350,7 @@ void GxCore::AttachDebugTools() {
   GxDebugHooks hooks;
   hooks.setTargetFps = [this](int fps) { m_FrameTimer.SetTargetFps(fps); };
   hooks.isWindowedMode = [this] { return m_pDevices->IsWindowedMode(); };
-  hooks.changeScreenMode = [this](int mode) { return m_pDevices->ChangeScreenMode(mode); };
+  hooks.changeScreenMode = [this](int mode) { return ChangeScreenMode(mode); };
   hooks.setUserScreenMode = [this](int mode) {
     if (m_pUserConfig) m_pUserConfig->m_ScreenMode = mode;
   };
@@ -374,6 +374,20 @@ void GxCore::RefreshTextSettings() {
   if (!m_pSystemConfig || !m_pUserConfig) return;
   GxFillTextSettings(m_TextSettings, *m_pSystemConfig, *m_pUserConfig);
   if (m_pUIManage) m_pUIManage->SetTextSettings(&m_TextSettings);
+}
+
+bool GxCore::ChangeScreenMode(int mode) {
+  if (!m_pDevices->ChangeScreenMode(mode)) return false;
+  const int old = m_ScreenModeNow;
+  m_ScreenModeNow = mode;
+  if (m_pTaskManage && old != mode) m_pTaskManage->OnScreenModeChange(old, mode);
+  return true;
+}
+
+bool GxCore::SaveUserConfig() { return m_pUserConfig && m_pUserConfig->Save(this); }
+
+bool GxCore::SavePermanent() {
+  return m_pUserDataPerman && m_pUserDataPerman->SavePermanent(m_SaveFolder + u"permanent.dat", true);
 }
 
 void GxCore::RequestQuit() {

@@ -4,8 +4,7 @@
 # exist), runs the scenario's logic (the adventure commands, which qorrun
 # cannot execute, are only traced), then boots the engine headless for 120
 # fixed frames and checks the run: exit status 0, a fresh device.log, no
-# error but the missing boot sequence, and no second instance accepted while
-# the first one runs.
+# error, and no second instance accepted while the first one runs.
 set -euo pipefail
 engine="$1" qorc="$2" qorrun="$3" demo="$4"
 work="$(mktemp -d)"
@@ -24,10 +23,9 @@ head -c 8 "$work/shot.png" | grep -q PNG
 test -s "$work/save/device.log"
 test -s "$work/save/userconf.dat"
 
-# a clean start logs only what is still to come: the boot sequence the
-# screens bring (without it the scenario starts at MAIN at once)
+# a clean start logs no error
 errors="$(iconv -f UTF-16 -t UTF-8 "$work/save/error.log")"
-expected="遷移先のシーケンスが見つかりません(SeqBoot)"
+expected=""
 if [ "$errors" != "$expected" ]; then
   echo "unexpected errors on a clean start:" >&2
   echo "$errors" >&2
