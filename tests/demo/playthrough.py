@@ -30,47 +30,54 @@ CELL = 8
 GOLDEN_TOLERANCE = 12.0
 CONTENT_FLOOR = 12.0
 
-# The route: 栞's (the first choice of both choices). Every click goes to
-# the place of the first choice plate; while no choice is shown the click
-# lands on the scene and moves the story on.
-# The clicks pause before the ending card (it stays until a click), so that
-# its screenshot finds it, then go on through the end of the scenario.
+# The route: from the boot screen (a click skips the opening movie), the
+# title's start button, then 栞's route (the first plate at both choices).
+# In the game every click goes to the place of the first choice plate; while
+# no choice is shown it lands on the scene and moves the story on. The
+# clicks pause before the ending card (it stays until a click), so that its
+# screenshot finds it, then go on through the end of the scenario, which
+# returns to the title.
+SKIP_OPENING = (512, 243)
+TITLE_START = (176, 453)
 CLICK = (512, 243)
 CLICK_EVERY = 3
-CLICKS = [(60, 2790), (3030, 3300)]
-LAST_FRAME = 3320
+START = 240  # the first click in the game
+# (first frame, end frame, every, x, y)
+CLICKS = [(40, 100, 20) + SKIP_OPENING, (160, 230, 20) + TITLE_START,
+          (START, START + 2730, CLICK_EVERY) + CLICK, (START + 2970, START + 3240, CLICK_EVERY) + CLICK]
+LAST_FRAME = START + 3260
 
 # frame -> (name, {region: (x, y, w, h, kind)})
 MESSAGE = (60, 588, 900, 80)
 NAME_PLATE = (30, 516, 220, 44)
 QUICK_MENU = (112, 726, 876, 28)
 SHOTS = {
-    250: ("library", {
+    START + 190: ("library", {
         "background": (300, 0, 424, 180, "golden"),
         "shiori": (60, 90, 320, 440, "golden"),
         "makabe": (640, 90, 320, 440, "golden"),
         "message": MESSAGE + ("content",),
         "quick menu": QUICK_MENU + ("golden",),
     }),
-    400: ("event picture", {
+    START + 340: ("event picture", {
         "picture": (0, 0, 1024, 500, "golden"),
         "name plate": NAME_PLATE + ("content",),
     }),
-    900: ("rooftop", {
+    START + 840: ("rooftop", {
         "background": (0, 0, 300, 500, "golden"),
         "kaho": (352, 80, 320, 420, "golden"),
         "name plate": NAME_PLATE + ("content",),
     }),
-    1150: ("choice", {
+    START + 1090: ("choice", {
         "background": (0, 0, 1024, 200, "golden"),
         "choice": (202, 216, 620, 118, "content"),
     }),
-    1550: ("seaside", {
+    START + 1490: ("seaside", {
         "background": (0, 0, 300, 500, "golden"),
         "shiori": (352, 80, 320, 420, "golden"),
         "message": MESSAGE + ("content",),
     }),
-    3000: ("ending card", {
+    START + 2940: ("ending card", {
         "card text": (60, 588, 900, 80, "content"),
         "dark scene": (0, 0, 1024, 500, "golden"),
     }),
@@ -215,9 +222,9 @@ def write_input(path, shot_dir=None):
     (into shot_dir, or the current folder)."""
     lines = ["# the demo, 栞's route to its ending: tests/demo/playthrough.py input writes this file",
              "# (./scripts/play --headless --frames %d --fixed-step --input %s)" % (LAST_FRAME, os.path.basename(path))]
-    for first, last in CLICKS:
-        for f in range(first, last, CLICK_EVERY):
-            lines.append("%d click %d %d" % (f, CLICK[0], CLICK[1]))
+    for first, last, every, x, y in CLICKS:
+        for f in range(first, last, every):
+            lines.append("%d click %d %d" % (f, x, y))
     for frame in sorted(SHOTS):
         lines.append("%d screenshot %s" % (frame, shot_path(shot_dir, frame) if shot_dir else "shot_%05d.png" % frame))
     lines.sort(key=lambda s: (0, 0) if s.startswith("#") else (1, int(s.split()[0])))

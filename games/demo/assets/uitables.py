@@ -84,6 +84,23 @@ def common(t):
     t.module("tip_text", TEXT_PANEL, w=880, h=420, client=(0, 0, 880, 420), font=FONT_LABEL)
 
 
+def dialogs(t):
+    """The system's quit confirmation and the screens' (and the scenario's)
+    yes/no dialog: a frame, the text drawn by the dialog over it, and the
+    buttons, which the dialog spreads along their row."""
+    t.module("dlg_base", PANEL, "ui_common", "dlg_base")
+    for name in ("btn_dlguser_yes", "btn_dlguser_no", "btn_dlguser_ok", "btn_dlguser_cancel"):
+        t.module(name, BUTTON, "ui_common", name)
+    t.module("btn_dlgshutdown_yes", BUTTON, "ui_common", "btn_dlgsys_yes")
+    t.module("btn_dlgshutdown_no", BUTTON, "ui_common", "btn_dlgsys_no")
+    t.place("dlg_shutdown", "dlg_base", "dlg_base", 0, 0)
+    for name in ("btn_dlgshutdown_yes", "btn_dlgshutdown_no"):
+        t.place("dlg_shutdown", name, name, 0, 150, z=1)
+    t.place("dlg_user", "dlg_base", "dlg_base", 0, 0)
+    for name in ("btn_dlguser_yes", "btn_dlguser_no", "btn_dlguser_ok", "btn_dlguser_cancel"):
+        t.place("dlg_user", name, name, 0, 150, z=1)
+
+
 def title(t):
     names = ["start", "load", "visual", "event", "music", "config", "extra", "exit"]
     for i, name in enumerate(names):
@@ -267,6 +284,7 @@ def build():
     t = Tables()
     adventure(t)
     common(t)
+    dialogs(t)
     title(t)
     save_load(t)
     config(t)

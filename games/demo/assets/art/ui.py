@@ -203,7 +203,8 @@ def title_set():
 def common_set():
     out = {}
     for name, label in (("btn_back", "もどる"), ("btn_dlguser_yes", "はい"), ("btn_dlguser_no", "いいえ"),
-                        ("btn_dlguser_ok", "OK"), ("btn_dlgsys_yes", "はい"), ("btn_dlgsys_no", "いいえ")):
+                        ("btn_dlguser_ok", "OK"), ("btn_dlguser_cancel", "キャンセル"), ("btn_dlgsys_yes", "はい"),
+                        ("btn_dlgsys_no", "いいえ")):
         out.update(states("parts/ui_common/" + name, 140 if name != "btn_back" else 120, 40, label, size=18))
     # the backlog's page buttons and the voice replay button beside each row
     for name, direction in (("btn_b", "up"), ("btn_f", "down")):
