@@ -34,8 +34,8 @@ CONTENT_FLOOR = 12.0
 # title's start button, then 栞's route (the first plate at both choices).
 # In the game every click goes to the place of the first choice plate; while
 # no choice is shown it lands on the scene and moves the story on. The
-# clicks pause before the ending card (it stays until a click), so that its
-# screenshot finds it, then go on through the end of the scenario, which
+# clicks pause at the first choice and before the ending card (both stay
+# until a click), so that their screenshots find them, then go on through the end of the scenario, which
 # returns to the title.
 SKIP_OPENING = (512, 243)
 TITLE_START = (176, 453)
@@ -44,42 +44,49 @@ CLICK_EVERY = 3
 START = 240  # the first click in the game
 # (first frame, end frame, every, x, y)
 CLICKS = [(40, 100, 20) + SKIP_OPENING, (160, 230, 20) + TITLE_START,
-          (START, START + 2730, CLICK_EVERY) + CLICK, (START + 2970, START + 3240, CLICK_EVERY) + CLICK]
-LAST_FRAME = START + 3260
+          (START, 1330, CLICK_EVERY) + CLICK,  # a pause at the first choice
+          (1420, 3040, CLICK_EVERY) + CLICK,  # a pause at the ending card
+          (3280, 3370, CLICK_EVERY) + CLICK]
+LAST_FRAME = 3490
 
 # frame -> (name, {region: (x, y, w, h, kind)})
 MESSAGE = (60, 588, 900, 80)
 NAME_PLATE = (30, 516, 220, 44)
 QUICK_MENU = (112, 726, 876, 28)
 SHOTS = {
-    START + 190: ("library", {
+    600: ("event picture", {
+        "picture": (0, 0, 1024, 500, "golden"),
+        "message": MESSAGE + ("content",),
+    }),
+    700: ("library", {
         "background": (300, 0, 424, 180, "golden"),
-        "shiori": (60, 90, 320, 440, "golden"),
+        "shiori": (60, 90, 320, 420, "golden"),
         "makabe": (640, 90, 320, 440, "golden"),
+        "name plate": NAME_PLATE + ("content",),
         "message": MESSAGE + ("content",),
         "quick menu": QUICK_MENU + ("golden",),
     }),
-    START + 340: ("event picture", {
-        "picture": (0, 0, 1024, 500, "golden"),
-        "name plate": NAME_PLATE + ("content",),
-    }),
-    START + 840: ("rooftop", {
+    1100: ("rooftop", {
         "background": (0, 0, 300, 500, "golden"),
         "kaho": (352, 80, 320, 420, "golden"),
         "name plate": NAME_PLATE + ("content",),
     }),
-    START + 1090: ("choice", {
+    1400: ("choice", {
         "background": (0, 0, 1024, 200, "golden"),
-        "choice": (202, 216, 620, 118, "content"),
+        "choice": (202, 216, 620, 54, "content"),
     }),
-    START + 1490: ("seaside", {
+    1820: ("seaside", {
         "background": (0, 0, 300, 500, "golden"),
         "shiori": (352, 80, 320, 420, "golden"),
-        "message": MESSAGE + ("content",),
+        "name plate": NAME_PLATE + ("content",),
     }),
-    START + 2940: ("ending card", {
+    3220: ("ending card", {
         "card text": (60, 588, 900, 80, "content"),
         "dark scene": (0, 0, 1024, 500, "golden"),
+    }),
+    3470: ("back at the title", {
+        "title": (0, 0, 1024, 768, "golden"),
+        "start button": (56, 430, 240, 46, "content"),
     }),
 }
 

@@ -79,8 +79,11 @@ def adventure(t):
 def common(t):
     """Modules several screens share."""
     t.module("btn_back", BUTTON, "ui_common", "btn_back")
-    t.module("tip_label", TEXT_PANEL, w=320, h=32, client=(0, 4, 320, 28), font=FONT_LABEL)
-    t.module("tip_labelsmall", TEXT_PANEL, w=200, h=28, client=(0, 4, 200, 24), font=FONT_SMALL)
+    # text panels centre their text: a label column 420 wide, and short
+    # captions beside radio buttons in panels as wide as the caption
+    t.module("tip_label", TEXT_PANEL, w=420, h=32, client=(0, 4, 420, 28), font=FONT_LABEL)
+    t.module("tip_caption", TEXT_PANEL, w=60, h=28, client=(0, 4, 60, 24), font=FONT_SMALL)
+    t.module("tip_captionwide", TEXT_PANEL, w=130, h=28, client=(0, 4, 130, 24), font=FONT_SMALL)
     t.module("tip_text", TEXT_PANEL, w=880, h=420, client=(0, 0, 880, 420), font=FONT_LABEL)
 
 
@@ -155,26 +158,29 @@ def config(t):
     def label(parent, text, x, y):
         t.place(parent, "tip_label", "tip_label", x, y, z=5, text=text)
 
-    def onoff(parent, index, text, y):
-        label(parent, text, 60, y)
-        t.place(parent, "conf_radio", "btn_on", 600, y, index=index, z=10, group=10 + index)
-        t.place(parent, "tip_labelsmall", "tip_label", 638, y + 2, z=5, text="オン")
-        t.place(parent, "conf_radio", "btn_off", 730, y, index=index, z=10, group=10 + index)
-        t.place(parent, "tip_labelsmall", "tip_label", 768, y + 2, z=5, text="オフ")
+    def caption(parent, text, x, y, wide=False):
+        t.place(parent, "tip_captionwide" if wide else "tip_caption", "tip_label", x, y + 2, z=5, text=text)
 
-    def slider(parent, name, text, y, vmin, vmax, value, index=-1, x=420):
+    def choice(parent, name, index, group, text, x, y, wide=False):
+        t.place(parent, "conf_radio", name, x, y, index=index, z=10, group=group)
+        caption(parent, text, x + 36, y, wide)
+
+    def onoff(parent, index, text, y):
+        label(parent, text, 30, y)
+        choice(parent, "btn_on", index, 10 + index, "オン", 480, y)
+        choice(parent, "btn_off", index, 10 + index, "オフ", 600, y)
+
+    def slider(parent, name, text, y, vmin, vmax, value, index=-1, x=480):
         if text:
-            label(parent, text, 60, y)
+            label(parent, text, 30, y)
         t.place(parent, "conf_hslider", name, x, y + 4, index=index, z=10, value=value, vmin=vmin, vmax=vmax)
 
     # system: screen mode, speeds, window, the skip and auto rules
     s = "$UI_SYSTEM:SeqConfig"
     y0, dy = 178, 48
-    label(s, "画面モード", 60, y0)
-    t.place(s, "conf_radio", "btn_window", 420, y0, index=1, z=10, group=2)
-    t.place(s, "tip_labelsmall", "tip_label", 458, y0 + 2, z=5, text="ウィンドウ")
-    t.place(s, "conf_radio", "btn_fullscreen", 600, y0, index=1, z=10, group=2)
-    t.place(s, "tip_labelsmall", "tip_label", 638, y0 + 2, z=5, text="フルスクリーン")
+    label(s, "画面モード", 30, y0)
+    choice(s, "btn_window", 1, 2, "ウィンドウ", 480, y0, wide=True)
+    choice(s, "btn_fullscreen", 1, 2, "フルスクリーン", 680, y0, wide=True)
     # the speeds are stored negated: right is faster
     slider(s, "hsld_textspeed", "文字の表示速度", y0 + dy, -120, 0, -60)
     slider(s, "hsld_autospeed", "オートモードの速度", y0 + 2 * dy, -6000, -500, -3000)
@@ -190,13 +196,11 @@ def config(t):
                                       ("hsld_vol_se", "効果音・環境音"), ("hsld_vol_movie", "ムービー"),
                                       ("hsld_vol_rest", "ボイス再生中の音楽"))):
         slider(s, name, text, y0 + k * dy, 0, 100, 100)
-    t.place(s, "conf_btn_test", "btn_test_se", 760, y0 + 2 * dy - 4, z=10)
+    t.place(s, "conf_btn_test", "btn_test_se", 800, y0 + 2 * dy - 4, z=10)
     y = y0 + 5 * dy
-    label(s, "ボイスの停止", 60, y)
-    t.place(s, "conf_radio", "btn_nextvoice", 420, y, index=1, z=10, group=2)
-    t.place(s, "tip_labelsmall", "tip_label", 458, y + 2, z=5, text="次のボイスまで")
-    t.place(s, "conf_radio", "btn_nexttext", 640, y, index=1, z=10, group=2)
-    t.place(s, "tip_labelsmall", "tip_label", 678, y + 2, z=5, text="文章を進めたら")
+    label(s, "ボイスの停止", 30, y)
+    choice(s, "btn_nextvoice", 1, 2, "次のボイスまで", 480, y, wide=True)
+    choice(s, "btn_nexttext", 1, 2, "文章を進めたら", 680, y, wide=True)
     onoff(s, 2, "オート中はボイスの終わりを待つ", y0 + 6 * dy)
     onoff(s, 3, "システムボイスを使う", y0 + 7 * dy)
 
@@ -204,7 +208,7 @@ def config(t):
     s = "$UI_VOICE:SeqConfig"
     slider(s, "hsld_vol_voicemaster", "ボイス全体", y0, 0, 100, 100)
     slider(s, "hsld_vol_systemvoice", "システムボイス", y0 + dy, 0, 100, 100)
-    t.place(s, "conf_btn_test", "btn_test_systemvoice", 760, y0 + dy - 4, z=10)
+    t.place(s, "conf_btn_test", "btn_test_systemvoice", 800, y0 + dy - 4, z=10)
     for i in range(6):
         px, py = 40 + (i % 2) * 470, 290 + (i // 2) * 128
         t.place(s, "tip_voiceplate", "tip_voiceplate", px, py, index=i, z=5)
@@ -244,10 +248,10 @@ def galleries(t):
         t.place(parent, "btn_next", "btn_next", 772, 46, z=10)
         t.place(parent, "btn_back_extra", "btn_back", 880, 712, z=10)
 
-    # the music room: one plate per track with its name over it
+    # the music room: one plate per track
     for n in range(1, 5):
-        t.module("btn_bgmselect_%d" % n, RADIO, "ui_extra", "btn_bgmselect_%d" % n)
-        t.module("tip_bgmname_%d" % n, PANEL, "ui_bgmname", "bgm%02d" % n)
+        # the screen draws the track's name plate at the client corner
+        t.module("btn_bgmselect_%d" % n, RADIO, "ui_extra", "btn_bgmselect_%d" % n, 320, 40, (10, 2, 300, 36))
     for name in ("btn_bgmplay", "btn_bgmstop"):
         t.module(name, RADIO, "ui_extra", name)
     for name in ("btn_bgmprev", "btn_bgmnext"):
@@ -257,7 +261,6 @@ def galleries(t):
     for n in range(1, 5):
         y = 150 + n * 64
         t.place(parent, "btn_bgmselect_%d" % n, "btn_bgmselect", 120, y, index=n, z=5, group=2)
-        t.place(parent, "tip_bgmname_%d" % n, "tip_bgmname", 130, y + 2, index=n, z=6)
     for k, name in enumerate(("btn_bgmprev", "btn_bgmplay", "btn_bgmstop", "btn_bgmnext")):
         t.place(parent, name, name, 160 + k * 56, 520, z=10, group=1 if name in ("btn_bgmplay", "btn_bgmstop") else 0)
     t.place(parent, "tip_playing", "tip_playing", 83, 218, z=10, visible=0)
