@@ -24,7 +24,8 @@ test -s "$work/save/device.log"
 test -s "$work/save/userconf.dat"
 
 # a clean start logs no error
-errors="$(iconv -f UTF-16 -t UTF-8 "$work/save/error.log")"
+errors=""
+if [ -e "$work/save/error.log" ]; then errors="$(iconv -f UTF-16 -t UTF-8 "$work/save/error.log")"; fi
 expected=""
 if [ "$errors" != "$expected" ]; then
   echo "unexpected errors on a clean start:" >&2

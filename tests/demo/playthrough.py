@@ -31,23 +31,25 @@ GOLDEN_TOLERANCE = 12.0
 CONTENT_FLOOR = 12.0
 
 # The route: from the boot screen (a click skips the opening movie), the
-# title's start button, then 栞's route (the first plate at both choices).
-# In the game every click goes to the place of the first choice plate; while
-# no choice is shown it lands on the scene and moves the story on. The
-# clicks pause at the first choice and before the ending card (both stay
-# until a click), so that their screenshots find them, then go on through the end of the scenario, which
-# returns to the title.
+# title's start button, then 栞's route. In the game the clicks go to an
+# empty place of the scene, which moves the story on but leaves a choice
+# waiting; each choice then gets its own click on the first plate at a fixed
+# frame, which also gives the later frames a fixed start. The clicks pause
+# while the ending card is up (it stays until a click), then dismiss it; the
+# scenario returns to the title by itself.
 SKIP_OPENING = (512, 243)
 TITLE_START = (176, 453)
-CLICK = (512, 243)
+SCENE = (512, 470)
+FIRST_PLATE = (512, 243)
 CLICK_EVERY = 3
-START = 240  # the first click in the game
+FIRST_CHOICE, SECOND_CHOICE = 1500, 2450
 # (first frame, end frame, every, x, y)
 CLICKS = [(40, 100, 20) + SKIP_OPENING, (160, 230, 20) + TITLE_START,
-          (START, 1330, CLICK_EVERY) + CLICK,  # a pause at the first choice
-          (1420, 3040, CLICK_EVERY) + CLICK,  # a pause at the ending card
-          (3280, 3370, CLICK_EVERY) + CLICK]
-LAST_FRAME = 3490
+          (240, FIRST_CHOICE, CLICK_EVERY) + SCENE, (FIRST_CHOICE, FIRST_CHOICE + 1, 1) + FIRST_PLATE,
+          (FIRST_CHOICE + 10, SECOND_CHOICE, CLICK_EVERY) + SCENE, (SECOND_CHOICE, SECOND_CHOICE + 1, 1) + FIRST_PLATE,
+          (SECOND_CHOICE + 10, SECOND_CHOICE + 840, CLICK_EVERY) + SCENE,
+          (SECOND_CHOICE + 1030, SECOND_CHOICE + 1070, 10) + SCENE]
+LAST_FRAME = SECOND_CHOICE + 1370
 
 # frame -> (name, {region: (x, y, w, h, kind)})
 MESSAGE = (60, 588, 900, 80)
@@ -71,20 +73,20 @@ SHOTS = {
         "kaho": (352, 80, 320, 420, "golden"),
         "name plate": NAME_PLATE + ("content",),
     }),
-    1400: ("choice", {
+    FIRST_CHOICE - 20: ("choice", {
         "background": (0, 0, 1024, 200, "golden"),
         "choice": (202, 216, 620, 54, "content"),
     }),
-    1820: ("seaside", {
+    FIRST_CHOICE + 390: ("seaside", {
         "background": (0, 0, 300, 500, "golden"),
         "shiori": (352, 80, 320, 420, "golden"),
         "name plate": NAME_PLATE + ("content",),
     }),
-    3220: ("ending card", {
+    SECOND_CHOICE + 1000: ("ending card", {
         "card text": (60, 588, 900, 80, "content"),
         "dark scene": (0, 0, 1024, 500, "golden"),
     }),
-    3470: ("back at the title", {
+    SECOND_CHOICE + 1350: ("back at the title", {
         "title": (0, 0, 1024, 768, "golden"),
         "start button": (56, 430, 240, 46, "content"),
     }),

@@ -155,11 +155,19 @@ def config(t):
     t.place(top, "conf_btn_exit", "btn_exit", 352, 700, z=10)
     t.place(top, "conf_btn_back", "btn_back", 844, 700, z=10)
 
+    # the labels of a tab: "tip_label" 0, 1, 2 ... in its folder
+    count = {}
+
+    def next_index(parent):
+        count[parent] = count.get(parent, -1) + 1
+        return count[parent]
+
     def label(parent, text, x, y):
-        t.place(parent, "tip_label", "tip_label", x, y, z=5, text=text)
+        t.place(parent, "tip_label", "tip_label", x, y, index=next_index(parent), z=5, text=text)
 
     def caption(parent, text, x, y, wide=False):
-        t.place(parent, "tip_captionwide" if wide else "tip_caption", "tip_label", x, y + 2, z=5, text=text)
+        t.place(parent, "tip_captionwide" if wide else "tip_caption", "tip_label", x, y + 2, index=next_index(parent),
+                z=5, text=text)
 
     def choice(parent, name, index, group, text, x, y, wide=False):
         t.place(parent, "conf_radio", name, x, y, index=index, z=10, group=group)
