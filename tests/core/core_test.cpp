@@ -764,7 +764,7 @@ TEST(CoreStartUp, StepsBesideGraphicsFailAsInTurn) {
     game.Write("system/sysconf.ini", "APP_TITLE = " + title + "\nAPP_SAVEDIR = SAVE\n");
     if (c.brokenFiles) {
       game.Write("bincode/qorcode.mwb", "X this is no code file");
-      game.Write("data/db_avgchar.txt", std::string("\xff\xfe\x00\xd8 broken", 11));
+      game.Write("data/db_avgchar.txt", "99999999\tbroken\n");  // an ID out of range
       game.Write("data/db_uilayout.txt", "");
     }
     tess_test::ScopedCwd cwd(game.path());
@@ -826,6 +826,7 @@ TEST(CoreStartUp, StepsBesideGraphicsFailAsInTurn) {
     EXPECT_NE(beside.errorLog.find("fonts: broken FONT16SYS.png"), std::string::npos);
     if (c.brokenFiles) {
       EXPECT_NE(beside.errorLog.find("BINCODEが古いバージョンです"), std::string::npos);
+      EXPECT_NE(beside.errorLog.find("ID out of range[data/db_avgchar.txt"), std::string::npos);
       // the code file's lines come after the fonts', as in the start order
       EXPECT_LT(beside.errorLog.find("fonts: broken"), beside.errorLog.find("BINCODE"));
     }
