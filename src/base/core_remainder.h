@@ -43,6 +43,27 @@ class GxCoreServices {
   virtual bool RemainderReadGameData(GxContentReaderBase* reader, GxSaveContext* context) = 0;
   virtual bool RemainderWritePermanent(GxContentWriterBase* writer) = 0;
   virtual bool RemainderReadPermanent(GxContentReaderBase* reader) = 0;
+
+  // --- what the game's screens ask of the core (the bases do nothing) -----
+  // The broadcasts around a new game, a load and the configuration screen
+  // (a load's broadcast also switches work slot 0 back to the saved screen).
+  virtual void RemainderOnNewGame() {}
+  virtual void RemainderOnBeforeLoadGame() {}
+  virtual int RemainderOnAfterLoadGame() { return 0; }
+  virtual void RemainderOnConfigToScreen(GxConfigScreen* screen) {}
+  virtual void RemainderOnConfigFromScreen(GxConfigScreen* screen) {}
+  virtual void RemainderOnConfigDefault() {}
+  // The frame timer: the next frame neither waits on stale time nor
+  // catches up (after long blocking work); catch-up steps on or off.
+  virtual void ResetFrameTimer() {}
+  virtual void SetFrameCatchUp(bool on) {}
+  // The text widgets' settings filled again from the configuration.
+  virtual void RefreshTextSettings() {}
+  // Display mode 0 (window) or 2 (full screen); false when it failed.
+  virtual bool ChangeScreenMode(int mode) { return false; }
+  // userconf.dat and permanent.dat written now (after a save to a slot).
+  virtual bool SaveUserConfig() { return false; }
+  virtual bool SavePermanent() { return false; }
 };
 
 class GxCoreRemainder {

@@ -22,6 +22,7 @@
 #include "motion/nc_project.h"
 #include "platform/clock.h"
 #include "script/script_context.h"
+#include "screens/screens.h"
 #include "task/seq_base.h"
 #include "task/seq_system.h"
 #include "task/shared_asset.h"
@@ -415,7 +416,12 @@ void GxCore::GameInitialize() {
     GxStartupTimer t(m_StartupProfile, "modules");
     RemainderInitialize();
 
-    // j. UI image sets, then the modules learn the system is ready
+    // j. the common UI image sets (those the game has), then the modules
+    // learn the system is ready
+    for (const char16_t* set : {u"ui_common.gis", u"ui_avgmain.gis", u"ui_iconpool.gis"}) {
+      const GxString path = m_pUIManage->GetImageSetFolder() + set;
+      if (FileExists(path)) GxNcImageSetPool::Instance().Add(path);
+    }
     RemainderOnSystemReady();
     RemainderBindBuiltins(GxScript().m_pFunctionBinder);
   }
@@ -438,13 +444,18 @@ void GxCore::GameInitialize() {
   m_pDevices->SelectSoundEngine(xaudio2);
 
   // m. full screen
-  if (m_pUserConfig->m_ScreenMode == 1 && !m_pDevices->ChangeScreenMode(2)) m_pUserConfig->m_ScreenMode = 0;
+  if (m_pUserConfig->m_ScreenMode == 1) {
+    if (m_pDevices->ChangeScreenMode(2)) m_ScreenModeNow = 2;
+    else m_pUserConfig->m_ScreenMode = 0;
+  }
 
   // n. the task tree: the root, the system sequence (found again by its
   // name), then the screens and the modules' sequences
   GxStartupTimer tree(m_StartupProfile, "task tree");
   GxTaskManage* tm = m_pTaskManage.get();
   auto* root = new GxTaskFolder(tm, nullptr);
+  // the screens' system sounds and dialog parts, before the system sequence
+  GxScreensPrepare(tm, this);
   new SeqSystem(tm, root);
   auto* system = dynamic_cast<SeqSystem*>(tm->FindTask(u"SeqSystem"));
   tm->SetSystemSequence(system);
@@ -458,8 +469,10 @@ void GxCore::GameInitialize() {
     // the overlay and the debug keys
     system->SetDebugOverlay(m_pDebugTools.get());
   }
-  // (the screens SeqBoot ... SeqDebug join here with the screens subsystem)
+  // the modules' sequences, then the screens SeqBoot ... SeqDebug (a
+  // module's sequence of a screen's name stands in for that screen)
   RemainderCreateSequences(root);
+  GxCreateScreens(root, this);
   // o. work slot 0 goes to "SeqBoot"
   if (GxTaskBase* boot = m_pTaskManage->FindTask(u"SeqBoot")) m_pTaskManage->ChangeSequence(boot, 0, 0, 0);
   else LogError(u"遷移先のシーケンスが見つかりません(%s)\n", u"SeqBoot");
@@ -486,7 +499,7 @@ void GxCore::AttachDebugTools() {
   GxDebugHooks hooks;
   hooks.setTargetFps = [this](int fps) { m_FrameTimer.SetTargetFps(fps); };
   hooks.isWindowedMode = [this] { return m_pDevices->IsWindowedMode(); };
-  hooks.changeScreenMode = [this](int mode) { return m_pDevices->ChangeScreenMode(mode); };
+  hooks.changeScreenMode = [this](int mode) { return ChangeScreenMode(mode); };
   hooks.setUserScreenMode = [this](int mode) {
     if (m_pUserConfig) m_pUserConfig->m_ScreenMode = mode;
   };
@@ -510,6 +523,20 @@ void GxCore::RefreshTextSettings() {
   if (!m_pSystemConfig || !m_pUserConfig) return;
   GxFillTextSettings(m_TextSettings, *m_pSystemConfig, *m_pUserConfig);
   if (m_pUIManage) m_pUIManage->SetTextSettings(&m_TextSettings);
+}
+
+bool GxCore::ChangeScreenMode(int mode) {
+  if (!m_pDevices->ChangeScreenMode(mode)) return false;
+  const int old = m_ScreenModeNow;
+  m_ScreenModeNow = mode;
+  if (m_pTaskManage && old != mode) m_pTaskManage->OnScreenModeChange(old, mode);
+  return true;
+}
+
+bool GxCore::SaveUserConfig() { return m_pUserConfig && m_pUserConfig->Save(this); }
+
+bool GxCore::SavePermanent() {
+  return m_pUserDataPerman && m_pUserDataPerman->SavePermanent(m_SaveFolder + u"permanent.dat", true);
 }
 
 void GxCore::RequestQuit() {

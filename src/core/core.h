@@ -76,14 +76,20 @@ class GxCore : public GxCoreServices {
 
   GxTaskManage* GetTaskManage() const override { return m_pTaskManage.get(); }
   GxUIManage* GetUIManage() const override { return m_pUIManage.get(); }
-  // Fills the text widgets' settings again from the configuration (after
-  // the player changed the text speed, fonts or colours).
-  void RefreshTextSettings();
   GxSystemConfig* GetSystemConfig() const override { return m_pSystemConfig.get(); }
   GxUserConfig* GetUserConfig() const override { return m_pUserConfig.get(); }
   GxDBTables* GetTables() const override { return m_pTables.get(); }
   GxUserData* GetUserData() const override { return m_pUserData.get(); }
   GxUserDataPerman* GetUserDataPerman() const override { return m_pUserDataPerman.get(); }
+  // Fills the text widgets' settings again from the configuration (after
+  // the player changed the text speed, fonts or colours).
+  void RefreshTextSettings() override;
+  // What the screens ask of the core (GxCoreServices).
+  void ResetFrameTimer() override { m_FrameTimer.Reset(); }
+  void SetFrameCatchUp(bool on) override { m_FrameTimer.SetCatchUp(on); }
+  bool ChangeScreenMode(int mode) override;
+  bool SaveUserConfig() override;
+  bool SavePermanent() override;
   GxSharedAssetManage* GetSharedAssetManage() const { return m_pSharedAsset.get(); }
   // The debug console, overlay and keys (made at game initialization).
   GxDebugTools* GetDebugTools() const { return m_pDebugTools.get(); }
@@ -107,16 +113,16 @@ class GxCore : public GxCoreServices {
   void RemainderOnBeforeTerminate();
   void RemainderBindBuiltins(GxQorFunctionBinder* binder);
   void RemainderCreateSequences(GxTaskFolder* root);
-  void RemainderOnNewGame();
-  void RemainderOnBeforeLoadGame();
-  int RemainderOnAfterLoadGame();  // first non-zero code, else 0 and the saved sequence is restored
+  void RemainderOnNewGame() override;
+  void RemainderOnBeforeLoadGame() override;
+  int RemainderOnAfterLoadGame() override;  // first non-zero code, else 0 and the saved sequence is restored
   // The name of the sequence a saved game was written in: the user data's
   // m_RestoreSequence (a load reads it there); RemainderOnAfterLoadGame
   // switches work slot 0 to it. Without user data the core keeps it.
   void SetSavedSequenceName(const GxString& name);
-  void RemainderOnConfigToScreen(GxConfigScreen* screen);
-  void RemainderOnConfigFromScreen(GxConfigScreen* screen);
-  void RemainderOnConfigDefault();
+  void RemainderOnConfigToScreen(GxConfigScreen* screen) override;
+  void RemainderOnConfigFromScreen(GxConfigScreen* screen) override;
+  void RemainderOnConfigDefault() override;
   bool RemainderWriteGameData(GxContentWriterBase* writer, GxSaveContext* context) override;
   bool RemainderReadGameData(GxContentReaderBase* reader, GxSaveContext* context) override;
   bool RemainderWritePermanent(GxContentWriterBase* writer) override;
@@ -179,6 +185,7 @@ class GxCore : public GxCoreServices {
   GxString m_SaveFolder;
   GxString m_SavedSequenceName;
   int m_PassCounter = 0;
+  int m_ScreenModeNow = 0;  // the display mode the devices were last switched to
   int64_t m_FramesRun = 0;
   int m_ClientWidth = kLogicalWidth;
   int m_ClientHeight = kLogicalHeight;

@@ -119,10 +119,10 @@ int GxDebugTools::OnScreenModeKey() {
   if (!m_Hooks.changeScreenMode) return 1;
   const bool windowed = !m_Hooks.isWindowedMode || m_Hooks.isWindowedMode();
   // window -> full screen (display mode 2, player's setting 1) and back (0, 0)
-  const int from = windowed ? 0 : 2, to = windowed ? 2 : 0;
+  const int to = windowed ? 2 : 0;
   if (!m_Hooks.changeScreenMode(to)) return 1;
+  // the hook (the core's ChangeScreenMode) tells the tasks of the change
   if (m_Hooks.setUserScreenMode) m_Hooks.setUserScreenMode(windowed ? 1 : 0);
-  if (m_pManager) m_pManager->OnScreenModeChange(from, to);
   return 1;
 }
 

@@ -45,7 +45,7 @@ struct GxDebugSettings {
 struct GxDebugHooks {
   std::function<void(int fps)> setTargetFps;
   std::function<bool()> isWindowedMode;
-  std::function<bool(int mode)> changeScreenMode;   // the display's mode switch; true on success
+  std::function<bool(int mode)> changeScreenMode;   // the display's mode switch, telling the tasks; true on success
   std::function<void(int mode)> setUserScreenMode;  // the player's setting: 0 window, 1 full screen
 };
 

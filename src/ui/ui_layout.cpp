@@ -65,9 +65,10 @@ GxTaskUIBase* GxCreateUIByType(int32_t type, GxTaskBase* parent, GxStringView na
   }
   if (index != -1 && !name.empty()) {
     // a family of indexed widgets ("btn_select" 0, 1, 2 ...) shares one
-    // task name: the first keeps it, the others are found by index
+    // task name: the first keeps it, the others are found by index (and a
+    // family of the same name on another screen by its folder)
     GxTaskManage* tm = w->GetManager();
-    if (index == 0 || !tm || !tm->FindTask(name)) w->SetName(name);
+    if (!tm || !tm->FindTask(name)) w->SetName(name);
   }
   return w;
 }

@@ -220,7 +220,16 @@ void GxTaskUIListBoxFx::ResetUIState() {
 }
 
 int32_t GxTaskUIListBoxFx::AddItem(GxStringView text, GxStringView descript, bool enabled) {
-  m_Items.push_back(GxUIListItem{GxString(text), GxString(descript), enabled, false});
+  m_Items.push_back(GxUIListItem{GxString(text), GxString(descript), enabled, false, {}});
+  SyncSlider();
+  RequestRedraw();
+  return GetItemCount() - 1;
+}
+
+int32_t GxTaskUIListBoxFx::AddItemColumns(std::vector<GxString> columns, GxStringView descript, bool enabled) {
+  GxString first = columns.empty() ? GxString() : std::move(columns.front());
+  if (!columns.empty()) columns.erase(columns.begin());
+  m_Items.push_back(GxUIListItem{std::move(first), GxString(descript), enabled, false, std::move(columns)});
   SyncSlider();
   RequestRedraw();
   return GetItemCount() - 1;
@@ -403,9 +412,14 @@ int GxTaskUIListBoxFx::Render(int, int) {
     const float top = p.y + static_cast<float>(m_ClientTop + r * h);
     if (index == m_Selected || item.m_Marked) FillRect(left, top, right, top + static_cast<float>(h), ScaleAlpha(0x9000FFFFu, o));
     else if (index == m_Hovered) FillRect(left, top, right, top + static_cast<float>(h), ScaleAlpha(0x4000FFFFu, o));
-    if (map)
-      GxUIDrawOutlinedText(map, item.m_Text, left + 1, top + 1, ScaleAlpha(m_TextColor, o),
-                           m_UseEdge ? ScaleAlpha(m_EdgeColor, o) : 0, GetBlendMode());
+    if (!map) continue;
+    const GxColor text = ScaleAlpha(m_TextColor, o), edge = m_UseEdge ? ScaleAlpha(m_EdgeColor, o) : 0;
+    GxUIDrawOutlinedText(map, item.m_Text, left + 1, top + 1, text, edge, GetBlendMode());
+    float x = left + 1;
+    for (size_t c = 0; c < item.m_Columns.size(); ++c) {
+      x += static_cast<float>(c < m_ColumnWidths.size() ? m_ColumnWidths[c] : 0);
+      GxUIDrawOutlinedText(map, item.m_Columns[c], x, top + 1, text, edge, GetBlendMode());
+    }
   }
   return 0;
 }

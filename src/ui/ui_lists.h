@@ -74,6 +74,8 @@ struct GxUIListItem {
   GxString m_Descript;
   bool m_Enabled = true;
   bool m_Marked = false;
+  // the texts of the further columns (SetColumnWidths)
+  std::vector<GxString> m_Columns;
 };
 
 class GxTaskUIListBoxFx : public GxTaskUIPanelFx {
@@ -97,6 +99,12 @@ class GxTaskUIListBoxFx : public GxTaskUIPanelFx {
 
   // --- items ---------------------------------------------------------------------------------------
   int32_t AddItem(GxStringView text, GxStringView descript = {}, bool enabled = true);
+  // An item of several columns: the first text is the item's text.
+  int32_t AddItemColumns(std::vector<GxString> columns, GxStringView descript = {}, bool enabled = true);
+  // Widths of the columns in pixels (the last column takes the rest); empty:
+  // one column.
+  void SetColumnWidths(std::vector<int32_t> widths) { m_ColumnWidths = std::move(widths); RequestRedraw(); }
+  const std::vector<int32_t>& GetColumnWidths() const { return m_ColumnWidths; }
   void ClearItems();
   int32_t GetItemCount() const { return static_cast<int32_t>(m_Items.size()); }
   const GxUIListItem* GetItem(int32_t index) const;
@@ -132,6 +140,7 @@ class GxTaskUIListBoxFx : public GxTaskUIPanelFx {
   GxU32 m_EdgeColor = 0x80000000u;
   GxBool m_UseEdge = true;
   std::vector<GxUIListItem> m_Items;
+  std::vector<int32_t> m_ColumnWidths;
   int32_t m_Hovered = -1, m_Selected = -1;
   GxUIWidgetRef m_Slider;
   GxUIWidgetRef m_Description;

@@ -143,8 +143,22 @@ class CoreTest : public ::testing::Test {
 
 }  // namespace
 
+namespace {
+// A module that adds one sequence under the root.
+struct SequenceModule : GxCoreRemainder {
+  GxString name;
+  GxSeqBase* made = nullptr;
+  void CreateSequences(GxTaskFolder* root) override { made = new GxSeqBase(root->GetManager(), root, name); }
+};
+}  // namespace
+
 TEST_F(CoreTest, StartsRunsAndExitsInOrder) {
   tess_test::ScopedCwd cwd(game.path());
+  // a still boot sequence stands in for the screens' (which would go on to
+  // the title with a cross-fade)
+  SequenceModule still;
+  still.name = u"SeqBoot";
+  core.SetRemainder(1, &still);
   ASSERT_TRUE(Start());
   EXPECT_TRUE(core.IsRunning());
   EXPECT_TRUE(core.IsWindowCreated());
@@ -175,6 +189,7 @@ TEST_F(CoreTest, StartsRunsAndExitsInOrder) {
   EXPECT_EQ(devices.calls, (std::vector<std::string>{"StopDirectSound", "StopXAudio2", "StopMovie", "StopInput",
                                                      "ReleaseShaders", "StopGraphics"}));
   EXPECT_EQ(GxContext().m_pCore, nullptr);
+  core.SetRemainder(1, nullptr);
 }
 
 TEST_F(CoreTest, WorkingDirectoryLengthLimit) {
@@ -593,18 +608,9 @@ TEST_F(CoreTest, TablesAreLoadedAtStartUp) {
   core.Exit();
 }
 
-namespace {
-// A module that adds one sequence under the root.
-struct SequenceModule : GxCoreRemainder {
-  GxString name;
-  GxSeqBase* made = nullptr;
-  void CreateSequences(GxTaskFolder* root) override { made = new GxSeqBase(root->GetManager(), root, name); }
-};
-}  // namespace
-
 TEST_F(CoreTest, StartUpBuildsTheTreeAndSwitchesToTheBootSequence) {
   tess_test::ScopedCwd cwd(game.path());
-  // without a boot sequence the start-up says so once, and nothing else fails
+  // the screens bring the boot sequence: slot 0 is on its way to it
   ASSERT_TRUE(Start());
   GxTaskManage* tm = core.GetTaskManage();
   ASSERT_NE(tm->GetRoot(), nullptr);
@@ -612,9 +618,8 @@ TEST_F(CoreTest, StartUpBuildsTheTreeAndSwitchesToTheBootSequence) {
   EXPECT_NE(dynamic_cast<SeqSystem*>(tm->GetSystemSequence()), nullptr);
   // (this bare game folder lacks its tables and scripts, which are logged too)
   const std::string errors = tess_test::ReadUtf16File(save.path() / "error.log");
-  const std::string missing = "遷移先のシーケンスが見つかりません(SeqBoot)\n";
-  ASSERT_NE(errors.find(missing), std::string::npos);
-  EXPECT_EQ(errors.find(missing), errors.rfind(missing));
+  EXPECT_EQ(errors.find("遷移先のシーケンスが見つかりません(SeqBoot)"), std::string::npos) << errors;
+  EXPECT_EQ(tm->GetWorkSlot(0).m_pPending, tm->FindTask(u"SeqBoot"));
   core.Exit();
 
   SequenceModule boot;
@@ -638,6 +643,10 @@ TEST_F(CoreTest, AfterALoadTheSavedSequenceComesBack) {
   tess_test::ScopedCwd cwd(game.path());
   ASSERT_TRUE(Start());
   GxTaskManage* tm = core.GetTaskManage();
+  // the start-up's switches (to the screens' SeqBoot, which goes on to the
+  // title) are done before the loads are tried
+  for (int i = 0; i < 3 && tm->GetWorkSlot(0).m_Pending; ++i) core.RunPass();
+  ASSERT_FALSE(tm->GetWorkSlot(0).m_Pending);
   struct Case {
     GxString saved;
     bool switches;
@@ -667,6 +676,9 @@ TEST_F(CoreTest, AfterALoadTheSavedSequenceComesBack) {
 
 TEST_F(CoreTest, FramesAreOnlyPresentedWhenSomethingChanged) {
   tess_test::ScopedCwd cwd(game.path());
+  SequenceModule still;  // (as above: no screen switches on its own)
+  still.name = u"SeqBoot";
+  core.SetRemainder(1, &still);
   ASSERT_TRUE(Start());
   core.RunPass();
   devices.calls.clear();
@@ -682,6 +694,7 @@ TEST_F(CoreTest, FramesAreOnlyPresentedWhenSomethingChanged) {
   core.RunPass();
   EXPECT_EQ(devices.Count("Present"), 2);
   core.Exit();
+  core.SetRemainder(1, nullptr);
 }
 
 namespace {

@@ -21,6 +21,8 @@
 #include "script/qor.h"
 #include "script/qor_worker.h"
 #include "script/script_context.h"
+#include "base/core_remainder.h"
+#include "task/seq_base.h"
 #include "task/seq_system.h"
 #include "task/task_manage.h"
 #include "test_support.h"
@@ -84,6 +86,12 @@ void CompileScenario(const fs::path& game) {
   ASSERT_TRUE(r.written);
 }
 
+// A still boot sequence in place of the screens' own: these tests drive the
+// scenario's worker by hand, and the title screen would stop it.
+struct StillBoot : GxCoreRemainder {
+  void CreateSequences(GxTaskFolder* root) override { new GxSeqBase(root->GetManager(), root, u"SeqBoot"); }
+};
+
 // A task under the system sequence: it hears the screen-mode changes.
 struct ModeListener : GxTaskBase {
   explicit ModeListener(GxTaskManage* tm) : GxTaskBase(tm, tm->GetSystemSequence()) {}
@@ -109,6 +117,7 @@ class DebugKeys : public ::testing::Test {
     core.SetWindowSystem(&windows);
     core.SetDevices(&devices);
     core.SetClock(&clock);
+    core.SetRemainder(1, &boot);
   }
   void TearDown() override {
     if (started) core.Exit();
@@ -155,6 +164,7 @@ class DebugKeys : public ::testing::Test {
   GxHeadlessWindowSystem windows;
   Devices devices;
   GxManualClock clock{10000, 1};
+  StillBoot boot;  // outlives the core
   GxCore core;
   TextStop text;
   bool started = false;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core_remainder.h"
 #include "core/core.h"
 #include "base/log.h"
 #include "input/input.h"
@@ -187,6 +188,12 @@ struct InputDevices : GxCoreDevices {
 };
 
 // A task under the system sequence: it is offered every event first.
+// A still boot sequence in place of the screens' own: entering the title
+// clears the input state, and this test follows every action of its script.
+struct StillBoot : GxCoreRemainder {
+  void CreateSequences(GxTaskFolder* root) override { new GxSeqBase(root->GetManager(), root, u"SeqBoot"); }
+};
+
 struct Listener : GxTaskBase {
   explicit Listener(GxCore& core) : GxTaskBase(core.GetTaskManage(), core.GetTaskManage()->GetSystemSequence()) {}
   GxCore* core = nullptr;
@@ -239,11 +246,13 @@ TEST_P(ScriptedCoreTest, EventsReachTheListenersAtTheirFramesAndLogicalPositions
   GxWindowSystem* windows = sdl ? static_cast<GxWindowSystem*>(&sdlWindows) : &headless;
   GxManualClock clock{10000, 1};
   InputDevices devices;
+  StillBoot boot;  // outlives the core
   GxCore core;
   devices.core = &core;
   core.SetWindowSystem(windows);
   core.SetDevices(&devices);
   core.SetClock(&clock);
+  core.SetRemainder(1, &boot);
   GxCoreOptions o;
   o.saveDirOverride = save.wstr();
   o.fixedStep = true;

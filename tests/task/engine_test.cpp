@@ -1,5 +1,5 @@
-// The task system inside the engine: the real engine boots a sequence
-// registered under "SeqBoot" and draws its picture fading in; and the core
+// The task system inside the engine: the real engine boots its own
+// "SeqBoot" into the title and draws the title's picture; and the core
 // with the real devices skips the frames in which nothing changed, keeping
 // screenshots, changes and device loss right.
 #include <gtest/gtest.h>
@@ -63,41 +63,32 @@ void WriteBootPicture(const fs::path& game) {
 
 }  // namespace
 
-TEST(EngineBoot, TheBootSequenceFadesItsPictureIn) {
+TEST(EngineBoot, TheRealBootSequenceLeadsToTheTitle) {
+  // the engine's own SeqBoot (no opening movie configured) switches to
+  // SeqTitle, whose background layer shows cg/ui/bg_title.png at (0, 0)
   tess_test::TempDir dir;
   const fs::path game = dir.path() / "game";
   dir.Write("game/system/sysconf.ini", "APP_TITLE = " + UniqueTitle("EngineBoot") + "\nAPP_SAVEDIR = SAVE\n");
   WriteBootPicture(game);
-  struct Case {
-    int frames;
-    double alpha;  // of the picture in the last frame
-  };
-  // the sequence enters on the first frame and its layer fades in over 500
-  // ms, 16 ms an update: 16 frames are 256 ms (alpha 130 / 255)
-  for (const Case& c : {Case{16, 130.0 / 255.0}, Case{60, 1.0}}) {
-    SCOPED_TRACE(c.frames);
-    const fs::path shot = dir.path() / ("shot" + std::to_string(c.frames) + ".png");
-    const fs::path save = dir.path() / ("save" + std::to_string(c.frames));
-    const std::string cmd = "HOME='" + dir.str() + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" " +
-                            "LD_PRELOAD='" + TESS_BOOT_MODULE + "' '" + TESS_ENGINE + "' --game '" + game.string() +
-                            "' --headless --fixed-step --frames " + std::to_string(c.frames) + " --save-dir '" +
-                            save.string() + "' --screenshot '" + shot.string() + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    Shot s;
-    ASSERT_TRUE(ReadShot(shot, s));
-    ASSERT_EQ(s.w, 1024u);
-    EXPECT_TRUE(Scaled(s.at(210, 160), 0xE08020, c.alpha));
-    EXPECT_TRUE(Scaled(s.at(243, 213), 0xE08020, c.alpha));
-    EXPECT_TRUE(Scaled(s.at(250, 160), 0x20A040, c.alpha));
-    EXPECT_TRUE(Scaled(s.at(295, 213), 0x20A040, c.alpha));
-    EXPECT_EQ(s.at(199, 160), 0u);
-    EXPECT_EQ(s.at(296, 160), 0u);
-    EXPECT_EQ(s.at(210, 214), 0u);
-    EXPECT_EQ(s.at(10, 10), 0u);
-    // with a boot sequence the start-up has nothing to say about it
-    EXPECT_EQ(tess_test::ReadUtf16File(save / "error.log").find("SeqBoot"), std::string::npos);
-  }
+  fs::create_directories(game / "cg/ui");
+  fs::copy_file(game / "cg/boot.png", game / "cg/ui/bg_title.png");
+  const fs::path shot = dir.path() / "shot.png";
+  const fs::path save = dir.path() / "save";
+  const std::string cmd = "HOME='" + dir.str() + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + TESS_ENGINE +
+                          "' --game '" + game.string() + "' --headless --fixed-step --frames 60 --save-dir '" +
+                          save.string() + "' --screenshot '" + shot.string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  Shot s;
+  ASSERT_TRUE(ReadShot(shot, s));
+  ASSERT_EQ(s.w, 1024u);
+  EXPECT_TRUE(Scaled(s.at(10, 10), 0xE08020, 1.0));
+  EXPECT_TRUE(Scaled(s.at(47, 63), 0xE08020, 1.0));
+  EXPECT_TRUE(Scaled(s.at(50, 10), 0x20A040, 1.0));
+  EXPECT_TRUE(Scaled(s.at(95, 63), 0x20A040, 1.0));
+  EXPECT_EQ(s.at(96, 10), 0u);
+  EXPECT_EQ(s.at(10, 64), 0u);
+  // the boot sequence is found: the start-up has nothing to say about it
+  EXPECT_EQ(tess_test::ReadUtf16File(save / "error.log").find("SeqBoot"), std::string::npos);
 }
 
 namespace {
