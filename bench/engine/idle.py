@@ -49,11 +49,13 @@ c1, t1, th1 = cpu_of(proc.pid), time.monotonic(), threads_of(proc.pid)
 proc.wait(timeout=60)
 
 idle = (c1 - c0) / (t1 - t0)
-ticks, presents = [], []
+ticks, presents, startup = [], [], []
 with open(frames_log) as f:
     for line in f:
         parts = line.split()
-        if parts[0] == "tick":
+        if parts[0] == "startup":
+            startup.append((int(parts[1]), int(parts[2]), parts[3], " ".join(parts[4:])))
+        elif parts[0] == "tick":
             ticks.append((int(parts[1]), int(parts[2]), int(parts[3])))
         elif parts[0] == "present":
             presents.append(int(parts[1]))
@@ -82,4 +84,9 @@ if settled:
     print(f"frames that ran more than one step: {late}")
 if presents:
     print(f"start-up to the first presented frame: {(presents[0] - launched) / 1000:.1f} ms")
+if startup:
+    print("start-up profile (ms after launch: begin, end, length; thread; step):")
+    for begin, end, thread, name in sorted(startup, key=lambda s: (s[0], -s[1])):
+        print(f"  {(begin - launched) / 1000:8.1f} {(end - launched) / 1000:8.1f} {(end - begin) / 1000:7.1f}  "
+              f"{thread:6}  {name}")
 print(f"frames ticked {len(ticks)}, presented {len(presents)}, exit status {proc.returncode}")

@@ -21,6 +21,9 @@ qorc="$build/bin/qorc"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$root/games/demo" "$work/game"
+# a title of its own: the engine runs once per title on a machine, and other
+# runs of the demo (tests, other checkouts) must not make this one refuse
+sed -i "s/^APP_TITLE = .*/&-bench-$$/" "$work/game/system/sysconf.ini"
 "$qorc" --game "$work/game" "$work/game/scripts" -o "$work/game/bincode/qorcode.mwb" > /dev/null
 export HOME="$work/home"
 mkdir -p "$HOME"

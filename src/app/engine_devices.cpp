@@ -1,6 +1,7 @@
 #include "app/engine_devices.h"
 
 #include "audio/audio_system.h"
+#include "audio/sound_engine.h"
 #include "config/config.h"
 #include "base/log.h"
 #include "graphics/font_table.h"
@@ -38,6 +39,10 @@ bool GxEngineDevices::StartXAudio2() { return GxGetAudioSystem().StartXAudio2(Ou
 bool GxEngineDevices::StartDirectSound(GxWindowSystem* windows) {
   return GxGetAudioSystem().StartDirectSound(windows ? windows->GetNativeWindow() : nullptr, Output(m_Options));
 }
+
+// OpenAL Soft and ALSA read their settings from the environment, which
+// must not change while another thread (Mesa, SDL) may read it.
+void GxEngineDevices::PrepareSoundStart() { GxSoundEngineBase::QuietSoundLibraries(); }
 
 void GxEngineDevices::SelectSoundEngine(bool xaudio2) { GxGetAudioSystem().SelectSoundEngine(xaudio2); }
 

@@ -60,6 +60,8 @@ class GxEngineDevices : public GxCoreDevices {
 
   bool StartXAudio2() override;
   bool StartDirectSound(GxWindowSystem* windows) override;
+  bool StartsSoundBesideGraphics() const override { return true; }
+  void PrepareSoundStart() override;
   void SelectSoundEngine(bool xaudio2) override;
   void SetUserConfig(GxUserConfig* config) override;
   void ServiceAudio() override;

@@ -38,6 +38,8 @@ const char kUsage[] =
     "  --input FILE       scripted input events\n"
     "  --screenshot FILE  PNG of the last frame drawn\n"
     "  --frame-log FILE   write the frame timer's ticks and the presents to FILE\n"
+    "                     (and when each start-up step ran)\n"
+    "  --serial-start     start every step in turn, none beside the graphics device\n"
     "  --check            check the game folder's data and exit (0 clean, 1 problems,\n"
     "                     2 not a game folder)\n"
     "  --explore          play every choice path headless with skip on and report\n"
@@ -96,6 +98,8 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (a == "--log-stderr") {
       SetLogEcho(true);
+    } else if (a == "--serial-start") {
+      options.serialStart = true;
     } else if (a == "--fixed-step") {
       options.fixedStep = true;
     } else if (a == "--frames" || a == "--seed") {
@@ -262,7 +266,13 @@ int main(int argc, char** argv) {
     core.SetPassHook(&GxInputScriptPlayer::PassHook, &player);
   }
   int status = 1;  // a failed start-up was shown in a message box
-  if (core.Initialize(nullptr)) {
+  const bool started = core.Initialize(nullptr);
+  if (FILE* log = frameLog.get()) {
+    for (const GxStartupStep& step : core.GetStartupProfile().Steps())
+      std::fprintf(log, "startup %llu %llu %s %s\n", static_cast<unsigned long long>(step.beginUs),
+                   static_cast<unsigned long long>(step.endUs), step.worker ? "worker" : "main", step.name);
+  }
+  if (started) {
     core.Run();
     core.Exit();
     status = 0;

@@ -4,11 +4,16 @@
 
 bool GxAudioSystem::StartXAudio2(GxAudioOutput output) {
   const bool ok = m_Audio.Initialize(false, output);
+  m_AudioFoundNoDevice = output == GxAudioOutput::Device && m_Audio.GetOutputState() == GxAudioOutputState::Silent;
   if (m_XAudio2) m_Channels.SetEngine(&m_Audio, true);
   return ok;
 }
 
 bool GxAudioSystem::StartDirectSound(void* window, GxAudioOutput output) {
+  // Both back ends reach the same sound servers (PipeWire, PulseAudio,
+  // ALSA). When the first one asked them all and none answered, asking
+  // again costs up to a tenth of a second of start-up and finds nothing.
+  if (output == GxAudioOutput::Device && m_AudioFoundNoDevice) output = GxAudioOutput::Absent;
   const bool ok = m_Sound.Initialize(window, false, output);
   if (!m_XAudio2) m_Channels.SetEngine(&m_Sound, false);
   return ok;
@@ -33,7 +38,10 @@ void GxAudioSystem::Service() {
 }
 
 void GxAudioSystem::StopDirectSound() { m_Sound.Finalize(); }
-void GxAudioSystem::StopXAudio2() { m_Audio.Finalize(); }
+void GxAudioSystem::StopXAudio2() {
+  m_Audio.Finalize();
+  m_AudioFoundNoDevice = false;
+}
 
 GxAudioSystem& GxGetAudioSystem() {
   static GxAudioSystem system;

@@ -17,6 +17,8 @@ class GxAudioSystem {
   // Start-up: failures are logged by the back ends; without an output
   // device a back end still runs silently.
   bool StartXAudio2(GxAudioOutput output = GxAudioOutput::Device);
+  // Started after StartXAudio2 on a machine where that found no output
+  // device, it goes silent at once instead of probing the servers again.
   bool StartDirectSound(void* window, GxAudioOutput output = GxAudioOutput::Device);
 
   // The rule for m_SoundEngineMode: 1 chooses the ring-buffer back end;
@@ -53,6 +55,9 @@ class GxAudioSystem {
   GxSound m_Sound;
   GxGameSound m_Channels;
   bool m_XAudio2 = true;
+  // The queued-buffer back end asked the sound servers for a device and got
+  // none: the ring-buffer back end does not ask again.
+  bool m_AudioFoundNoDevice = false;
 };
 
 // The process-wide audio subsystem.

@@ -322,6 +322,11 @@ bool GxSound::Initialize(void* window, bool use3D, GxAudioOutput output) {
   } else if (output == GxAudioOutput::Clock) {
     m_OutputState = GxAudioOutputState::Silent;
     StartSilentClock();
+  } else if (output == GxAudioOutput::Absent) {
+    LogDevice(u"DirectSound8を初期化できませんでした\n");
+    LogDevice(u"出力デバイスが無いため、サウンドは無音で進行します\n");
+    m_OutputState = GxAudioOutputState::Silent;
+    StartSilentClock();
   } else {
     bool ok = false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

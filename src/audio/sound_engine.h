@@ -20,6 +20,8 @@ enum class GxAudioOutput {
   Manual,  // no device: the caller renders the mix with Render (tests)
   Clock,   // no device: the mix advances with the engine clock at each Update
            // (headless and fixed-step runs: sounds still end after their length)
+  Absent,  // the other back end already asked the sound servers and none
+           // answered: no second probe; silent, as after a failed one
 };
 
 // What the back end actually ended up with.

@@ -249,19 +249,40 @@ int SeqAvgMain::Update(int step, int64_t delta) {
   // 6. a replayed scene that ended goes back to the replay gallery
   GxQorWorkerEx* worker = GxScript().m_pMainWorker;
   if ((!worker || !worker->IsRunning()) && UserData().m_ReplayFlag) {
+    ApplyWindowHiding();
     SwitchTo(u"SeqRPMode");
     CountUpdate();
     return 0;
   }
   // 7. the widgets' events; only a step without one runs the script
   const int handled = ProcessUIEvents(nullptr);
-  if (handled == 0 && worker && CanRunScript()) {
+  // The stop flag is asked before every statement: a worker that was stopped
+  // (a command failed inside an expression, say) still has its stack and
+  // reports that it may go on, which would spin here for ever.
+  GxQorEx* qor = GxScript().m_pQor;
+  auto stopped = [qor] { return qor && qor->IsStopped(); };
+  if (handled == 0 && worker && !stopped() && CanRunScript()) {
     GxQorFunctionBinder* binder = GxScript().m_pFunctionBinder;
-    while (worker->Step(binder) && CanRunScript()) {
+    while (worker->Step(binder) && !stopped() && CanRunScript()) {
     }
   }
+  ApplyWindowHiding();
   CountUpdate();
   return 0;
+}
+
+void SeqAvgMain::ApplyWindowHiding() {
+  // A window the player or the script hid is paused: the update, input and
+  // drawing walks pass over it and everything under it (its buttons, the
+  // wait mark, the name picture), and it goes on as it was when shown again.
+  // This runs before the walk reaches the windows, so a message put in this
+  // step shows in this frame.
+  const bool hidden = UI().IsHiddenByPlayer() || UserData().m_HideWindowByCommandFlag;
+  for (GxTaskBase* w : {static_cast<GxTaskBase*>(m_pMessageWindow), static_cast<GxTaskBase*>(m_pNameWindow)}) {
+    if (!w) continue;
+    if (hidden) w->Pause();
+    else w->Resume();
+  }
 }
 
 int SeqAvgMain::Render(int param, int list) { return GxSeqTransitBase::Render(param, list); }

@@ -192,6 +192,9 @@ class SeqAvgMain : public GxSeqTransitBase, public GxQorTextHandler {
   void OnMessageFinished(bool stopVoices);
   void SetSelectTextColor(int32_t k);
   bool IsBlockedByPlayer() const;
+  // The message and name windows drawn only while neither the player nor
+  // the script hid them.
+  void ApplyWindowHiding();
 
   GxCoreServices* m_pCore;
   GxTransitParam m_BgTransit;

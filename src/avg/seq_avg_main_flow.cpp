@@ -252,11 +252,14 @@ void SeqAvgMain::OnMessageFinished(bool stopVoices) {
 // --- choices ------------------------------------------------------------------------------------------
 
 void SeqAvgMain::SetSelectTextColor(int32_t k) {
-  auto* b = dynamic_cast<GxTaskUITextButtonIs*>(GetSelectButton(k));
-  if (!b) return;
   const GxUserData& d = UserData();
   const bool taken = UserConfig().m_ChangeColorSelectedMenu && Perman().IsChoiceTaken(d.m_SelectHash, k);
-  b->SetTextColor(taken ? SystemConfig().GetSelectTextColor1() : SystemConfig().GetSelectTextColor0());
+  const uint32_t color = taken ? SystemConfig().GetSelectTextColor1() : SystemConfig().GetSelectTextColor0();
+  // the choice plate is a text button, or a text panel in games that use one
+  GxTaskUIBase* b = GetSelectButton(k);
+  if (auto* button = dynamic_cast<GxTaskUITextButtonIs*>(b)) button->SetTextColor(color);
+  else if (auto* panel = dynamic_cast<GxTaskUITextPanelFx*>(b)) panel->SetTextColor(color);
+  else if (auto* panelIs = dynamic_cast<GxTaskUITextPanelIs*>(b)) panelIs->SetTextColor(color);
 }
 
 void SeqAvgMain::OpenSelectMenu() {

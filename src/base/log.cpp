@@ -64,9 +64,27 @@ void DeleteFile(const GxString& path) {
   std::filesystem::remove(std::filesystem::path(GxUtf16ToUtf8(path)), ec);
 }
 
+thread_local GxLogCapture* t_Capture = nullptr;
+
 }  // namespace
 
+GxLogCaptureScope::GxLogCaptureScope(GxLogCapture& capture) : m_Previous(t_Capture) { t_Capture = &capture; }
+GxLogCaptureScope::~GxLogCaptureScope() { t_Capture = m_Previous; }
+
+void GxLogCapture::Replay() {
+  std::vector<Entry> entries;
+  entries.swap(m_Entries);
+  for (const Entry& e : entries) {
+    if (e.box) GxShowMessageText(e.caption, e.text);
+    else GxLogWrite(e.kind, e.text);
+  }
+}
+
 void GxLogWrite(GxLogKind kind, const GxString& text) {
+  if (GxLogCapture* capture = t_Capture) {
+    capture->m_Entries.push_back({false, kind, GxString(), text});
+    return;
+  }
   LogState& s = State();
   GxMutexScopedLock lock(s.mutex);
   switch (kind) {
@@ -134,6 +152,10 @@ void GxLogErrorNarrowFormat(const char* fmt, const gx_detail::FmtArg* args, size
 }
 
 void GxShowMessageText(const GxString& caption, const GxString& text) {
+  if (GxLogCapture* capture = t_Capture) {
+    capture->m_Entries.push_back({true, GxLogKind::Debug, caption, text});
+    return;
+  }
   GxString cut = text.substr(0, 521);
   GxMessageBoxHandler handler;
   {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "base/gxstring.h"
 
@@ -56,6 +57,41 @@ template <typename... Args>
 void ShowMessage(const GxString& caption, const char16_t* fmt, const Args&... args) {
   GxShowMessageText(caption, GxFormat(fmt, args...));
 }
+
+// Holds back what one thread logs and the message boxes it would show, so
+// that work moved to another thread (the start-up steps that run beside the
+// graphics device) still leaves its lines where its step stands in the
+// order: the worker captures, the main thread replays at the step's place.
+class GxLogCapture {
+ public:
+  // Writes everything captured, in order, from the calling thread (lines to
+  // their logs and listener, boxes through the box handler), and forgets it.
+  void Replay();
+  bool Empty() const { return m_Entries.empty(); }
+
+ private:
+  friend class GxLogCaptureScope;
+  friend void GxLogWrite(GxLogKind kind, const GxString& text);
+  friend void GxShowMessageText(const GxString& caption, const GxString& text);
+  struct Entry {
+    bool box;
+    GxLogKind kind;
+    GxString caption, text;
+  };
+  std::vector<Entry> m_Entries;
+};
+
+// While it lives, what this thread logs goes into the capture instead.
+class GxLogCaptureScope {
+ public:
+  explicit GxLogCaptureScope(GxLogCapture& capture);
+  ~GxLogCaptureScope();
+  GxLogCaptureScope(const GxLogCaptureScope&) = delete;
+  GxLogCaptureScope& operator=(const GxLogCaptureScope&) = delete;
+
+ private:
+  GxLogCapture* m_Previous;
+};
 
 void SetErrorLogPath(const GxString& path);
 void SetDebugLogPath(const GxString& path);

@@ -1,7 +1,10 @@
 #include "core/core.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <mutex>
 
 #include "avg/avg_core.h"
 #include "avg/user_data.h"
@@ -12,6 +15,7 @@
 #include "content/file.h"
 #include "thread/player_files.h"
 #include "base/log.h"
+#include "core/startup_profile.h"
 #include "core/text_settings.h"
 #include "debug/debug_tools.h"
 #include "motion/image_set.h"
@@ -23,6 +27,7 @@
 #include "task/seq_system.h"
 #include "task/shared_asset.h"
 #include "task/task_manage.h"
+#include "thread/async_job.h"
 #include "ui/ui_manage.h"
 
 namespace {
@@ -39,6 +44,81 @@ const char16_t kMsgRunning[] = u"既に起動中です";
 bool EndsWithSlash(const GxString& s) { return !s.empty() && (s.back() == u'/' || s.back() == u'\\'); }
 
 }  // namespace
+
+// A step of the start that needs neither the window nor the graphics device,
+// run by a job worker while the main thread starts them. What it logs (and
+// any message box) is held back until Finish, which the main thread calls
+// where the step stands in the start order: the logs read as if the steps
+// had run one after the other.
+class GxStartupJob : public GxAsyncJobBase {
+ public:
+  GxStartupJob(GxStartupProfile& profile, const char* name, std::function<void()> work)
+      : m_Profile(profile), m_Name(name), m_Work(std::move(work)) {}
+
+  void Execute(GxThread*, GxAsyncJobManage*) override {
+    GxLogCaptureScope capture(m_Log);
+    GxStartupTimer timer(m_Profile, m_Name, true);
+    m_Work();
+  }
+  void OnCompleted(GxAsyncJobManage* manager) override {
+    GxAsyncJobBase::OnCompleted(manager);
+    Settle(true);
+  }
+  void OnCanceled(GxAsyncJobManage* manager) override {
+    GxAsyncJobBase::OnCanceled(manager);
+    Settle(false);
+  }
+  // Runs the work on the calling thread when no worker is there to take it.
+  void StartOn(GxAsyncJobManage* jobs) {
+    if (!jobs || jobs->GetThreadNum() == 0 || !jobs->Enqueue(this)) Settle(false);
+  }
+  // Waits until the worker is done with it (at once when none took it).
+  void Wait(const char* waitName) {
+    std::unique_lock<std::mutex> lock(m_Lock);
+    if (m_Settled) return;
+    const uint64_t begin = GxTimeUs();
+    m_Cv.wait(lock, [this] { return m_Settled; });
+    m_Profile.Add(waitName, false, begin, GxTimeUs());
+  }
+  // Waits, runs the work here when no worker ran it, then writes the
+  // held-back log lines: from here on the step is done, as if it had run
+  // in this place.
+  void Finish(const char* waitName) {
+    if (m_Finished) return;
+    Wait(waitName);
+    m_Finished = true;
+    bool ran;
+    {
+      std::lock_guard<std::mutex> lock(m_Lock);
+      ran = m_Ran;
+    }
+    if (!ran) {
+      GxStartupTimer timer(m_Profile, m_Name);
+      m_Work();
+    }
+    m_Log.Replay();
+  }
+
+ private:
+  void Settle(bool ran) {
+    // notified under the lock: the main thread may free the job as soon as
+    // it sees m_Settled, so the worker must be done with it by then
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Settled = true;
+    m_Ran = ran;
+    m_Cv.notify_all();
+  }
+
+  GxStartupProfile& m_Profile;
+  const char* m_Name;
+  std::function<void()> m_Work;
+  GxLogCapture m_Log;
+  std::mutex m_Lock;
+  std::condition_variable m_Cv;
+  bool m_Settled = false;
+  bool m_Ran = false;
+  bool m_Finished = false;  // main thread only
+};
 
 GxCore::GxCore() = default;
 
@@ -69,6 +149,8 @@ bool GxCore::Initialize(void* instance) {
     windows->ShowMessageBox(caption, text);
   });
   m_FrameTimer.SetFixedStep(m_Options.fixedStep);
+  m_StartupProfile.Clear();
+  GxStartupTimer whole(m_StartupProfile, "initialize");
 
   // 1. the working directory
   GxString cwd = GxSlashes(GxCurrentDirectory());
@@ -79,13 +161,16 @@ bool GxCore::Initialize(void* instance) {
   }
 
   // 2. system configuration
-  m_pSystemConfig = std::make_unique<GxSystemConfig>();
-  if (!m_pSystemConfig->LoadSystemIni()) {
-    ShowMessage(m_Title, kMsgSysconf);
-    return false;
+  {
+    GxStartupTimer t(m_StartupProfile, "system configuration");
+    m_pSystemConfig = std::make_unique<GxSystemConfig>();
+    if (!m_pSystemConfig->LoadSystemIni()) {
+      ShowMessage(m_Title, kMsgSysconf);
+      return false;
+    }
+    // 3. developer switches
+    m_pSystemConfig->LoadSettingIni();
   }
-  // 3. developer switches
-  m_pSystemConfig->LoadSettingIni();
 
   // 4. single instance, keyed by the title
   if (m_Options.singleInstance && !m_SingleInstance.Acquire(m_pSystemConfig->GetAppTitle())) {
@@ -147,20 +232,68 @@ bool GxCore::Initialize(void* instance) {
   // temporary files of a write that a crash interrupted
   GxRemoveStaleTemporaries(m_SaveFolder);
 
+  // The code file and the tables need neither the window nor the graphics
+  // device: the job workers (started here rather than in step h) read them
+  // while the main thread opens those, and the sound engines follow once
+  // the window exists. Each is finished where it stands in the order.
+  const bool soundBeside = !m_Options.serialStart && m_pDevices->StartsSoundBesideGraphics();
+  if (soundBeside) m_pDevices->PrepareSoundStart();
+  GxAsyncJobManage* jobs = nullptr;
+  if (!m_Options.serialStart) {
+    m_pSharedAsset->StartWorkers(2);
+    jobs = &m_pSharedAsset->Jobs();
+  }
+  const bool autoCompile = m_pSystemConfig->IsAutoCompile();
+  m_CodeFileJob = std::make_unique<GxStartupJob>(m_StartupProfile, "code file", [this, autoCompile] {
+    // b, f. the script engine (program, main worker, default built-ins,
+    // function binder), then the code file, compiled first when AutoCompile
+    // is set
+    GxScriptEngineCreate(this);
+    GxScriptEngineLoad(autoCompile);
+  });
+  m_TablesJob = std::make_unique<GxStartupJob>(m_StartupProfile, "tables", [this] {
+    m_pTables = std::make_unique<GxDBTables>();
+    m_pTables->LoadAll();
+  });
+  m_CodeFileJob->StartOn(jobs);
+  m_TablesJob->StartOn(jobs);
+
   // 12. main window
-  if (!CreateMainWindow()) RequestQuit();
+  {
+    GxStartupTimer t(m_StartupProfile, "main window");
+    if (!CreateMainWindow()) RequestQuit();
+  }
+  GxStartupJob sound(m_StartupProfile, "sound engines", [this] {
+    m_pDevices->StartXAudio2();
+    m_pDevices->StartDirectSound(m_pWindows);
+  });
+  sound.StartOn(soundBeside ? jobs : nullptr);
 
   // 13. graphics (it shows its own message boxes)
-  if (!m_pDevices->StartGraphics(m_pWindows)) RequestQuit();
+  {
+    GxStartupTimer t(m_StartupProfile, "graphics");
+    if (!m_pDevices->StartGraphics(m_pWindows)) RequestQuit();
+  }
 
   // 14. default shader
-  m_pDevices->CreateDefaultShader();
+  {
+    GxStartupTimer t(m_StartupProfile, "default shader");
+    m_pDevices->CreateDefaultShader();
+  }
 
-  // 15. input, both sound engines, movies: failures are logged by the devices
-  m_pDevices->StartInput(m_pWindows);
-  m_pDevices->StartXAudio2();
-  m_pDevices->StartDirectSound(m_pWindows);
-  m_pDevices->StartMovie();
+  // 15. input, both sound engines, movies: failures are logged by the
+  // devices. The sound engines are done before input starts (both start
+  // subsystems of the same platform library); their lines follow input's.
+  sound.Wait("wait: sound engines");
+  {
+    GxStartupTimer t(m_StartupProfile, "input");
+    m_pDevices->StartInput(m_pWindows);
+  }
+  sound.Finish("wait: sound engines");
+  {
+    GxStartupTimer t(m_StartupProfile, "movie");
+    m_pDevices->StartMovie();
+  }
 
   // 16. the game
   GameInitialize();
@@ -229,7 +362,10 @@ void GxCore::GameInitialize() {
 
   // c. cursor, global render targets and the thumbnail capture buffer
   m_pWindows->SetArrowCursor();
-  m_pDevices->CreateGlobalRenderTargets(kLogicalWidth, kLogicalHeight);
+  {
+    GxStartupTimer t(m_StartupProfile, "render targets");
+    m_pDevices->CreateGlobalRenderTargets(kLogicalWidth, kLogicalHeight);
+  }
 
   // d. engine context
   GxContext().m_pCore = this;
@@ -240,17 +376,23 @@ void GxCore::GameInitialize() {
   GxFontSetup fonts;
   for (int i = 0; i < GxSystemConfig::kFontCount; ++i) fonts.sizes[static_cast<size_t>(i)] = m_pSystemConfig->GetFontSize(i);
   fonts.messageFont = m_pSystemConfig->GetMeswinTextBuiltinFontName();
-  m_pDevices->CreateFonts(fonts);
+  {
+    GxStartupTimer t(m_StartupProfile, "fonts");
+    m_pDevices->CreateFonts(fonts);
+  }
 
-  // b, f. the script engine (program, main worker, default built-ins,
-  // function binder), then the code file, compiled first when AutoCompile
-  // is set
-  GxScriptEngineCreate(this);
-  GxScriptEngineLoad(m_pSystemConfig->IsAutoCompile());
+  // b, f. the script engine and the code file (read on a job worker since
+  // step 11)
+  m_CodeFileJob->Finish("wait: code file");
 
-  // g. the table files; then the key bindings and the system-voice switches
-  m_pTables = std::make_unique<GxDBTables>();
-  m_pTables->LoadAll();
+  // g. the table files (read beside it); then the key bindings and the
+  // system-voice switches
+  m_TablesJob->Finish("wait: tables");
+  m_CodeFileJob.reset();
+  m_TablesJob.reset();
+  // their queue entries are settled too before any frame asks whether the
+  // workers are busy (the loading icon)
+  m_pSharedAsset->Jobs().WaitIdle();
   m_pTaskManage->SetTables(m_pTables.get());
   m_pUIManage->SetTables(&m_pTables->uiModule, &m_pTables->uiLayout);
   m_pUIManage->SetNavActionsFromKeyMap(m_pTables->keyMap);
@@ -258,7 +400,7 @@ void GxCore::GameInitialize() {
   m_pUserConfig->ResetSystemVoiceSwitches(m_pTables->voiceVolume);
 
   // h. background job workers; shared scopes 0 to 2, scope 2 for the system screens
-  m_pSharedAsset->StartWorkers(2);
+  if (m_pSharedAsset->Jobs().GetThreadNum() == 0) m_pSharedAsset->StartWorkers(2);
   for (int i = 0; i < 3; ++i) m_pSharedAsset->CreateScope(i);
   for (const char16_t* name : {u"SeqBoot", u"SeqTitle", u"SeqOpening", u"SeqConfig", u"SeqSave", u"SeqLoad",
                                u"SeqCGMode", u"SeqCGModeView", u"SeqRPMode", u"SeqBGMMode", u"SeqDebug"})
@@ -270,20 +412,26 @@ void GxCore::GameInitialize() {
     m_pAvgCore = std::make_unique<AvgCore>();
     m_Remainders[1] = m_pAvgCore.get();
   }
-  RemainderInitialize();
+  {
+    GxStartupTimer t(m_StartupProfile, "modules");
+    RemainderInitialize();
 
-  // j. the common UI image sets (those the game has), then the modules
-  // learn the system is ready
-  for (const char16_t* set : {u"ui_common.gis", u"ui_avgmain.gis", u"ui_iconpool.gis"}) {
-    const GxString path = m_pUIManage->GetImageSetFolder() + set;
-    if (FileExists(path)) GxNcImageSetPool::Instance().Add(path);
+    // j. the common UI image sets (those the game has), then the modules
+    // learn the system is ready
+    for (const char16_t* set : {u"ui_common.gis", u"ui_avgmain.gis", u"ui_iconpool.gis"}) {
+      const GxString path = m_pUIManage->GetImageSetFolder() + set;
+      if (FileExists(path)) GxNcImageSetPool::Instance().Add(path);
+    }
+    RemainderOnSystemReady();
+    RemainderBindBuiltins(GxScript().m_pFunctionBinder);
   }
-  RemainderOnSystemReady();
-  RemainderBindBuiltins(GxScript().m_pFunctionBinder);
 
   // k. the permanent data, then the player's settings
-  m_pUserDataPerman->LoadPermanent(m_SaveFolder + u"permanent.dat");
-  m_pUserConfig->Load(this);
+  {
+    GxStartupTimer t(m_StartupProfile, "permanent data and settings");
+    m_pUserDataPerman->LoadPermanent(m_SaveFolder + u"permanent.dat");
+    m_pUserConfig->Load(this);
+  }
   m_pUserConfig->ApplyKeyBindings();
   RefreshTextSettings();
 
@@ -303,6 +451,7 @@ void GxCore::GameInitialize() {
 
   // n. the task tree: the root, the system sequence (found again by its
   // name), then the screens and the modules' sequences
+  GxStartupTimer tree(m_StartupProfile, "task tree");
   GxTaskManage* tm = m_pTaskManage.get();
   auto* root = new GxTaskFolder(tm, nullptr);
   // the screens' system sounds and dialog parts, before the system sequence

@@ -12,6 +12,7 @@
 #include "base/core_remainder.h"
 #include "core/devices.h"
 #include "core/frame_timer.h"
+#include "core/startup_profile.h"
 #include "base/gxstring.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -25,6 +26,7 @@ class GxUIManage;
 class GxUserData;
 class GxUserDataPerman;
 class AvgCore;
+class GxStartupJob;
 struct GxTextSettings;
 
 // Choices made on the command line (none of them is needed: with the
@@ -41,6 +43,9 @@ struct GxCoreOptions {
   // Frames are run but not drawn (the explorer looks at the game's state,
   // never at its picture).
   bool draw = true;
+  // --serial-start: every start-up step in turn on the main thread, none
+  // beside the graphics device (to compare against; docs/startup.md)
+  bool serialStart = false;
 };
 
 class GxCore : public GxCoreServices {
@@ -97,6 +102,8 @@ class GxCore : public GxCoreServices {
   GxWindowSystem* GetWindowSystem() const { return m_pWindows; }
   GxCoreDevices* GetDevices() const { return m_pDevices; }
   GxFrameTimer& GetFrameTimer() { return m_FrameTimer; }
+  // When each step of the last Initialize ran (docs/startup.md).
+  const GxStartupProfile& GetStartupProfile() const { return m_StartupProfile; }
   bool IsRunning() const { return m_Running; }
   bool IsActive() const override { return m_Active; }
   bool IsQuit() const { return m_Quit; }
@@ -160,6 +167,7 @@ class GxCore : public GxCoreServices {
   bool m_Running = false;
   bool m_Quit = false;
   GxFrameTimer m_FrameTimer;
+  GxStartupProfile m_StartupProfile;
   // (the two banks of render lists live in the task manager)
   std::unique_ptr<GxTaskManage> m_pTaskManage;
   std::unique_ptr<GxUIManage> m_pUIManage;
@@ -175,6 +183,9 @@ class GxCore : public GxCoreServices {
   std::unique_ptr<AvgCore> m_pAvgCore;
   std::unique_ptr<GxSharedAssetManage> m_pSharedAsset;
   std::unique_ptr<GxDebugTools> m_pDebugTools;
+  // the start-up steps read on the job workers, between steps 11 and g
+  std::unique_ptr<GxStartupJob> m_CodeFileJob;
+  std::unique_ptr<GxStartupJob> m_TablesJob;
   std::array<GxCoreRemainder*, 3> m_Remainders{};
   GxString m_Title = u"Tessaloom";
   GxString m_SaveFolder;

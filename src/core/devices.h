@@ -31,6 +31,14 @@ class GxCoreDevices {
   virtual bool StartXAudio2() { return true; }
   virtual bool StartDirectSound(GxWindowSystem* windows) { return true; }
   virtual bool StartMovie() { return true; }
+  // True when both sound engines may start on a job worker while the main
+  // thread starts graphics (the core still finishes them before input, and
+  // their log lines keep their place). Devices that say so get
+  // PrepareSoundStart on the main thread first, for the process-wide set-up
+  // the sound libraries need before any other thread runs them. The stubs
+  // start everything in turn on the main thread.
+  virtual bool StartsSoundBesideGraphics() const { return false; }
+  virtual void PrepareSoundStart() {}
 
   // game initialization
   virtual void CreateGlobalRenderTargets(int width, int height) {}

@@ -70,4 +70,21 @@ run 0 "$work/log.txt" "${common[@]}" --save-dir "$work/s3" --frame-log "$work/fr
 [ "$(grep -c '^tick ' "$work/frames.txt")" -eq 3 ] || fail "--frame-log ticks"
 presents="$(grep -c '^present ' "$work/frames.txt")"
 [ "$presents" -ge 1 ] && [ "$presents" -le 3 ] || fail "--frame-log presents ($presents)"
+# broken start-up files (a font, the code file, a table) fail the same way
+# whether those steps run beside the graphics device or one after the other:
+# the start completes (status 0) and the logs say the same, in the same order
+mkdir -p "$work/broken/system" "$work/broken/fonts" "$work/broken/bincode" "$work/broken/data"
+printf 'APP_TITLE = options-broken-%s\nAPP_SAVEDIR = SAVE\n' "$$" > "$work/broken/system/sysconf.ini"
+printf 'not a png' > "$work/broken/fonts/FONT16SYS.png"
+printf 'X not a code file' > "$work/broken/bincode/qorcode.mwb"
+printf '99999999\tbroken\n' > "$work/broken/data/db_avgchar.txt"
+broken=(--game "$work/broken" --headless --frames 3 --fixed-step)
+run 0 "$work/b1.txt" "${broken[@]}" --save-dir "$work/b-beside"
+run 0 "$work/b2.txt" "${broken[@]}" --save-dir "$work/b-serial" --serial-start
+for f in error.log debug.log device.log; do
+  [ -e "$work/b-beside/$f" ] || [ -e "$work/b-serial/$f" ] || continue
+  cmp -s "$work/b-beside/$f" "$work/b-serial/$f" || fail "broken files: $f differs between the overlapped and the serial start"
+done
+iconv -f UTF-16 -t UTF-8 "$work/b-beside/error.log" | grep -q "BINCODE" || fail "broken files: no code-file message"
+iconv -f UTF-16 -t UTF-8 "$work/b-beside/error.log" | grep -q "db_avgchar" || fail "broken files: no table message"
 echo "engine options: all cases behave"

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <SDL.h>
+
 #include "audio/audio_system.h"
 #include "platform/clock.h"
 #include "sound_fixtures.h"
@@ -269,4 +271,32 @@ TEST(SoundOutput, ChannelsChangeSafelyWhileTheDeviceThreadsRun) {
   ASSERT_EQ(sound.GetOutputState(), GxAudioOutputState::Device);
   HammerChannels(sound);
   sound.Finalize();
+}
+
+// The sound servers are asked once: when the queued-buffer engine found no
+// device, the ring-buffer engine goes silent without asking SDL (which here
+// would find its dummy device); asked on its own, SDL still opens one.
+TEST(SoundOutput, TheServersAreNotProbedAgainWhenTheFirstEngineFoundNone) {
+  tess_test::TempDir dir;
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  ScopedEnv al("ALSOFT_DRIVERS", "no_such_driver");
+  const std::string log = (dir.path() / "device.log").string();
+  SetDeviceLogPath(GxUtf8ToUtf16(log));
+  {
+    GxAudioSystem system;
+    system.StartXAudio2();
+    if (system.GetXAudio2().GetOutputState() != GxAudioOutputState::Silent) GTEST_SKIP() << "OpenAL found a device";
+    system.StartDirectSound(nullptr);
+    EXPECT_EQ(system.GetDirectSound().GetOutputState(), GxAudioOutputState::Silent);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_TRUE(system.GetDirectSound().IsReady());
+  }
+  const std::string text = tess_test::ReadUtf16File(log);
+  EXPECT_NE(text.find("出力デバイスが無いため、サウンドは無音で進行します"), std::string::npos) << text;
+  SetDeviceLogPath(u"");
+  {
+    GxAudioSystem system;
+    system.StartDirectSound(nullptr);
+    EXPECT_EQ(system.GetDirectSound().GetOutputState(), GxAudioOutputState::Device);
+  }
 }

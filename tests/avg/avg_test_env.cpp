@@ -13,6 +13,7 @@
 #include "qorc.h"
 #include "script/qor.h"
 #include "script/script_context.h"
+#include "task/task_layer.h"
 #include "task/task_manage.h"
 #include "ui/ui_text_widgets.h"
 
@@ -188,9 +189,33 @@ AvgEngine::~AvgEngine() {
   m_Core.reset();
   m_Devices.reset();
   m_Windows.reset();
+  GxSetClock(nullptr);
+}
+
+void AvgEngine::AdvanceClock(GxCore&, int64_t frame, void* self) {
+  // one sixtieth of a second a frame, never backwards (start-up may have slept)
+  auto* e = static_cast<AvgEngine*>(self);
+  const uint32_t step = static_cast<uint32_t>((frame + 1) * 1000 / 60 - frame * 1000 / 60);
+  e->m_Clock.Advance(step);
+  if (e->m_Input) e->m_Input->Feed(frame - e->m_InputBase);
+}
+
+bool AvgEngine::SetInput(const std::string& script, std::string* errors) {
+  GxInputScript parsed;
+  if (!parsed.Parse(script, "input")) {
+    if (errors)
+      for (const std::string& err : parsed.Errors()) *errors += err + "\n";
+    return false;
+  }
+  m_Input = std::make_unique<GxInputScriptPlayer>(m_Windows.get(), &m_Devices->Input());
+  m_Input->SetScript(parsed);
+  m_Input->SetScreenshotCallback([](const GxString& file) { GxGraphics::RequestScreenshot(file); });
+  m_InputBase = m_Core->GetFrameCounter();
+  return true;
 }
 
 bool AvgEngine::Start() {
+  GxSetClock(&m_Clock);
   m_Cwd = std::make_unique<tess_test::ScopedCwd>(m_Game);
   m_Windows = GxCreateSdlWindowSystem(true);
   if (!m_Windows) return false;
@@ -199,6 +224,7 @@ bool AvgEngine::Start() {
   options.deterministicMovies = true;
   m_Devices = std::make_unique<GxEngineDevices>(options);
   m_Core = std::make_unique<GxCore>();
+  m_Core->SetPassHook(&AvgEngine::AdvanceClock, this);
   m_Core->SetWindowSystem(m_Windows.get());
   m_Core->SetDevices(m_Devices.get());
   GxCoreOptions o;
@@ -271,6 +297,11 @@ bool AvgEngine::UntilClickWait(int limit) {
     m_Core->RunPass();
   }
   return Screen().GetMessageWindow()->IsClickWaiting();
+}
+
+bool AvgEngine::UntilFadedIn(int limit) {
+  for (int i = 0; i < limit && !Screen().GetFadeLayer()->HasNoActions(); ++i) m_Core->RunPass();
+  return Screen().GetFadeLayer()->HasNoActions();
 }
 
 bool AvgEngine::ScriptRunning() const {

@@ -15,6 +15,8 @@
 #include "avg/user_data.h"
 #include "avg/user_data_perman.h"
 #include "base/log.h"
+#include "input/input_script.h"
+#include "platform/clock.h"
 #include "test_support.h"
 
 class GxCore;
@@ -88,7 +90,15 @@ class AvgEngine {
   // Frames until the message window waits for a click (at most `limit`);
   // false when it never does.
   bool UntilClickWait(int limit = 600);
+  // Frames until the fade from black of the scenario's start is over (the
+  // script does not step while it runs); false when it never ends.
+  bool UntilFadedIn(int limit = 120);
   bool ScriptRunning() const;
+  // Plays scripted input (the engine's --input format) from now on: its
+  // frame 0 is the next pass. Screenshots are written to the files named
+  // (relative to the game folder). False with the parse errors.
+  bool SetInput(const std::string& script, std::string* errors = nullptr);
+  bool InputDone() const { return !m_Input || m_Input->Done(); }
   // Pixel of the last presented frame (0xRRGGBB); needs a drawn frame.
   uint32_t Pixel(int x, int y);
   bool Screenshot(std::vector<uint32_t>& pixels);
@@ -96,7 +106,13 @@ class AvgEngine {
 
  private:
   void Post(int type, float x, float y, int button, int wheel = 0, uint32_t key = 0);
+  static void AdvanceClock(GxCore& core, int64_t frame, void* self);
   std::filesystem::path m_Game;
+  // the engine clock follows the fixed steps, so sounds end after their
+  // length in frames
+  GxManualClock m_Clock{1000};
+  std::unique_ptr<GxInputScriptPlayer> m_Input;
+  int64_t m_InputBase = 0;
   std::unique_ptr<tess_test::ScopedCwd> m_Cwd;
   std::unique_ptr<GxWindowSystem> m_Windows;
   std::unique_ptr<GxEngineDevices> m_Devices;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "avg/user_data_perman.h"
 #include "content/file.h"
@@ -693,4 +695,159 @@ TEST_F(CoreTest, FramesAreOnlyPresentedWhenSomethingChanged) {
   EXPECT_EQ(devices.Count("Present"), 2);
   core.Exit();
   core.SetRemainder(1, nullptr);
+}
+
+namespace {
+// Devices whose start-up steps log, may fail, and (like the real ones) let
+// the sound engines start on a job worker beside graphics. The calls are
+// recorded under a lock: the sound engines run on another thread.
+struct BesideDevices : GxCoreDevices {
+  bool graphicsOk = true;
+  bool soundOk = true;
+  std::mutex lock;
+  std::vector<std::string> calls;
+  std::thread::id soundThread;
+  void Call(const std::string& name) {
+    std::lock_guard<std::mutex> l(lock);
+    calls.push_back(name);
+  }
+  bool StartsSoundBesideGraphics() const override { return true; }
+  bool StartGraphics(GxWindowSystem*) override {
+    Call("StartGraphics");
+    LogDevice(u"graphics starts\n");
+    if (!graphicsOk) ShowMessage(u"Tessaloom", u"no graphics device");
+    return graphicsOk;
+  }
+  bool StartInput(GxWindowSystem*) override {
+    Call("StartInput");
+    LogDevice(u"input starts\n");
+    return true;
+  }
+  bool StartXAudio2() override {
+    Call("StartXAudio2");
+    soundThread = std::this_thread::get_id();
+    LogDevice(u"queued-buffer engine starts\n");
+    if (!soundOk) LogWarning(u"Error/GxAudio XAudio2の生成に失敗しました\n");
+    return soundOk;
+  }
+  bool StartDirectSound(GxWindowSystem*) override {
+    Call("StartDirectSound");
+    if (!soundOk) LogDevice(u"出力デバイスが無いため、サウンドは無音で進行します\n");
+    return soundOk;
+  }
+  bool StartMovie() override {
+    Call("StartMovie");
+    return true;
+  }
+  void CreateFonts(const GxFontSetup&) override { LogError(u"fonts: broken FONT16SYS.png\n"); }
+};
+
+struct StartRecord {
+  bool started = false;
+  bool quitAfterFirstPass = false;
+  std::string errorLog, debugLog, deviceLog;
+  std::vector<std::string> boxes;
+  std::vector<std::string> calls;
+  bool soundBesideMain = false;
+};
+}  // namespace
+
+// The steps that run beside the graphics device (the code file, the tables,
+// the sound engines) fail exactly as they do one after the other: the same
+// lines in the same order in every log, the same boxes, the same device
+// calls, the start completes and a failed graphics start still ends the loop
+// on its first pass.
+TEST(CoreStartUp, StepsBesideGraphicsFailAsInTurn) {
+  struct Case {
+    const char* name;
+    bool brokenFiles;
+    bool graphicsOk;
+    bool soundOk;
+  };
+  const Case cases[] = {
+      {"code file and a table are broken", true, true, true},
+      {"graphics cannot start", true, false, true},
+      {"no sound device", false, true, false},
+      {"everything fails", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tess_test::TempDir game;
+    const std::string title = UniqueTitle();
+    game.Write("system/sysconf.ini", "APP_TITLE = " + title + "\nAPP_SAVEDIR = SAVE\n");
+    if (c.brokenFiles) {
+      game.Write("bincode/qorcode.mwb", "X this is no code file");
+      game.Write("data/db_avgchar.txt", "99999999\tbroken\n");  // an ID out of range
+      game.Write("data/db_uilayout.txt", "");
+    }
+    tess_test::ScopedCwd cwd(game.path());
+    auto run = [&](bool serial) {
+      StartRecord r;
+      tess_test::TempDir save;
+      GxHeadlessWindowSystem windows;
+      windows.SetQuietBoxes(true);
+      BesideDevices devices;
+      devices.graphicsOk = c.graphicsOk;
+      devices.soundOk = c.soundOk;
+      GxManualClock clock{10000, 1};
+      GxCore core;
+      core.SetWindowSystem(&windows);
+      core.SetDevices(&devices);
+      core.SetClock(&clock);
+      GxCoreOptions o;
+      o.saveDirOverride = save.wstr();
+      o.fixedStep = true;
+      o.serialStart = serial;
+      core.SetOptions(o);
+      r.started = core.Initialize(nullptr);
+      if (r.started) {
+        core.RunPass();
+        r.quitAfterFirstPass = core.IsQuit();
+        core.Exit();
+      }
+      r.errorLog = tess_test::ReadUtf16File(save.path() / "error.log");
+      r.debugLog = tess_test::ReadUtf16File(save.path() / "debug.log");
+      r.deviceLog = tess_test::ReadUtf16File(save.path() / "device.log");
+      for (const auto& b : windows.Boxes()) r.boxes.push_back(GxUtf16ToUtf8(b.text));
+      r.calls = devices.calls;
+      r.soundBesideMain = devices.soundThread != std::this_thread::get_id();
+      SetErrorLogPath(u"");
+      SetDebugLogPath(u"");
+      SetDeviceLogPath(u"");
+      SetMessageBoxHandler(nullptr);
+      SetSuppressSlightErrors(false);
+      return r;
+    };
+    const StartRecord serial = run(true);
+    const StartRecord beside = run(false);
+    EXPECT_TRUE(serial.started);
+    EXPECT_TRUE(beside.started);
+    EXPECT_FALSE(serial.soundBesideMain);
+    EXPECT_TRUE(beside.soundBesideMain);
+    EXPECT_EQ(beside.quitAfterFirstPass, !c.graphicsOk);
+    EXPECT_EQ(serial.quitAfterFirstPass, beside.quitAfterFirstPass);
+    EXPECT_EQ(beside.errorLog, serial.errorLog);
+    EXPECT_EQ(beside.debugLog, serial.debugLog);
+    EXPECT_EQ(beside.deviceLog, serial.deviceLog);
+    EXPECT_EQ(beside.boxes, serial.boxes);
+    // the device start order seen from outside, and the failures told
+    const std::vector<std::string> order{"StartGraphics", "StartInput", "StartXAudio2", "StartDirectSound",
+                                         "StartMovie"};
+    EXPECT_EQ(serial.calls, order);
+    EXPECT_LT(serial.deviceLog.find("graphics starts"), serial.deviceLog.find("input starts"));
+    EXPECT_LT(serial.deviceLog.find("input starts"), serial.deviceLog.find("queued-buffer engine starts"));
+    EXPECT_NE(beside.errorLog.find("fonts: broken FONT16SYS.png"), std::string::npos);
+    if (c.brokenFiles) {
+      EXPECT_NE(beside.errorLog.find("BINCODEが古いバージョンです"), std::string::npos);
+      EXPECT_NE(beside.errorLog.find("ID out of range[data/db_avgchar.txt"), std::string::npos);
+      // the code file's lines come after the fonts', as in the start order
+      EXPECT_LT(beside.errorLog.find("fonts: broken"), beside.errorLog.find("BINCODE"));
+    }
+    if (!c.soundOk) {
+      EXPECT_NE(beside.errorLog.find("XAudio2の生成に失敗しました"), std::string::npos);
+    }
+    if (!c.graphicsOk) {
+      EXPECT_EQ(beside.boxes, std::vector<std::string>{"no graphics device"});
+    }
+  }
 }

@@ -4,8 +4,7 @@
 # exist), runs the scenario's logic (the adventure commands, which qorrun
 # cannot execute, are only traced), then boots the engine headless for 120
 # fixed frames and checks the run: exit status 0, a fresh device.log, no
-# error but the rows the demo's UI tables still lack, and no second instance accepted while
-# the first one runs.
+# error, and no second instance accepted while the first one runs.
 set -euo pipefail
 engine="$1" qorc="$2" qorrun="$3" demo="$4"
 work="$(mktemp -d)"
@@ -24,18 +23,10 @@ head -c 8 "$work/shot.png" | grep -q PNG
 test -s "$work/save/device.log"
 test -s "$work/save/userconf.dat"
 
-# a clean start logs only what is still to come: the playing screen's rows
-# the demo's UI tables do not have yet (the adventure layer falls back to
-# its built-in window); the boot sequence is the screens' own
-# (each kind once: the adventure layer looks the rows up again when the
-# boot and title screens reset it)
-errors="$(iconv -f UTF-16 -t UTF-8 "$work/save/error.log" | LC_ALL=C sort -u)"
-expected="$(LC_ALL=C sort -u <<'EOF'
-UIレイアウトデータ[$MESWIN:SeqAvgMain]が見つかりません:SeqAvgMain
-UIレイアウトデータ[$NAMEWIN:SeqAvgMain]が見つかりません:SeqAvgMain
-UIモジュールデータ[btn_select0]が見つかりません:SeqAvgMain
-EOF
-)"
+# a clean start logs no error
+errors=""
+if [ -e "$work/save/error.log" ]; then errors="$(iconv -f UTF-16 -t UTF-8 "$work/save/error.log")"; fi
+expected=""
 if [ "$errors" != "$expected" ]; then
   echo "unexpected errors on a clean start:" >&2
   echo "$errors" >&2

@@ -2,7 +2,9 @@
 """Builds every generated file of the demo game: pictures (SVG drawn here,
 rasterised with rsvg-convert), transition masks and bitmap fonts, music,
 sound effects and voices (synthesised by sound/synth.cpp, encoded with
-oggenc), and the opening movie (composed and encoded with ffmpeg).
+oggenc), the opening movie (composed and encoded with ffmpeg), and the
+image sets and motion projects (packed by the engine's gisbuild and
+gncbuild from the pictures drawn here, see packs.py).
 
 Each output has a key: a hash of everything it is made from (the SVG text,
 the synthesiser's source and arguments, the encoder settings, the input
@@ -11,7 +13,7 @@ up to date and skipped, so a second run does nothing. All tools are run with
 fixed settings (no timestamps, fixed Ogg serial numbers, bit-exact FFmpeg),
 so the same sources give the same bytes.
 
-  build.py [--out GAME_DIR] [--work DIR] [-j N] [--force] [--list]
+  build.py [--out GAME_DIR] [--work DIR] [--tools DIR] [-j N] [--force] [--list]
 """
 import argparse
 import concurrent.futures
@@ -25,6 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import catalog  # noqa: E402
+import packs  # noqa: E402
 import pngio  # noqa: E402
 from art import masks  # noqa: E402
 from pipeline import RECIPE_VERSION, Job, file_sha, ogg_serial, run, sha, tool_version  # noqa: E402
@@ -33,8 +36,9 @@ GAME = os.path.dirname(HERE)
 ROOT = os.path.dirname(os.path.dirname(GAME))
 
 class Builder:
-    def __init__(self, out_dir, work_dir, jobs, force, quiet):
+    def __init__(self, out_dir, work_dir, jobs, force, quiet, tools=""):
         self.out_dir = out_dir
+        self.tools = tools
         self.work = work_dir
         self.njobs = jobs
         self.force = force
@@ -122,7 +126,11 @@ class Builder:
 
     # -- running -------------------------------------------------------
     def up_to_date(self, job):
-        return (not self.force and self.manifest.get(job.out) == job.key and os.path.exists(self.o(job.out)))
+        if self.force or self.manifest.get(job.out) != job.key or not os.path.exists(self.o(job.out)):
+            return False
+        # an image set's pages: all there, or the set is made again
+        extras = job.extras() if hasattr(job, "extras") else []
+        return all(os.path.exists(self.o(e)) for e in extras) and (not hasattr(job, "extras") or extras)
 
     def build_one(self, job):
         dst = self.o(job.out)
@@ -171,8 +179,12 @@ class Builder:
         # outputs that no recipe makes any more (a renamed picture, say)
         for stale in sorted(set(self.manifest) - seen):
             path = self.o(stale)
-            if os.path.exists(path):
-                os.remove(path)
+            doomed = [path]
+            if stale.endswith(".gis"):
+                doomed += [self.o(p) for p in packs.pages(self.out_dir, stale)]
+            for p in doomed:
+                if os.path.exists(p):
+                    os.remove(p)
             del self.manifest[stale]
         self.save_manifest()
         return built
@@ -201,6 +213,8 @@ def collect(b):
     from movie import opening
     opening.add_jobs(b)
 
+    packs.add_jobs(b)
+
 
 
 def main():
@@ -208,6 +222,8 @@ def main():
     ap.add_argument("--out", default=GAME, help="game folder that receives the files (default: the demo's)")
     ap.add_argument("--work", default=os.environ.get("DEMO_ASSETS_WORK", os.path.join(ROOT, "build", "demo-assets")),
                     help="folder for intermediate files and the record of what is up to date")
+    ap.add_argument("--tools", default=os.environ.get("DEMO_TOOLS", os.path.join(ROOT, "build", "bin")),
+                    help="folder with the engine's gisbuild and gncbuild (default: build/bin)")
     ap.add_argument("-j", "--jobs", type=int, default=int(os.environ.get("JOBS", "2")))
     ap.add_argument("--force", action="store_true", help="rebuild everything")
     ap.add_argument("--list", action="store_true", help="print every output and exit")
@@ -220,11 +236,14 @@ def main():
             sys.exit("build.py: %s is missing (scripts/deps.sh installs it)" % tool)
 
     start = time.time()
-    b = Builder(os.path.abspath(args.out), os.path.abspath(args.work), max(1, args.jobs), args.force, args.quiet)
+    b = Builder(os.path.abspath(args.out), os.path.abspath(args.work), max(1, args.jobs), args.force, args.quiet,
+                os.path.abspath(args.tools))
     collect(b)
     if args.list:
         for j in sorted(b.jobs, key=lambda j: j.out):
             print(j.out)
+            for e in j.extras() if hasattr(j, "extras") else []:
+                print(e)
         return
     built = b.execute()
     if args.times:

@@ -256,6 +256,26 @@ def check(game):
         for p in pieces:
             c.png("parts/%s/%s" % (s, p), why="image set " + s)
 
+    # the packed sets with their pages, the motions, and every picture the
+    # UI module table names (in its set's pieces, or a texture in cg/)
+    import packs
+    for s in packs.UI_SETS:
+        c.ok(os.path.isfile(c.path("uigis/%s.gis" % s)), "missing image set uigis/%s.gis" % s)
+        c.png("uigis/%s_0.png" % s, why="page of " + s)
+    for ch in packs.MOTION_CHARS:
+        c.ok(os.path.isfile(c.path("gnc/%s.gnc" % ch)), "missing motion gnc/%s.gnc" % ch)
+        c.ok(os.path.isfile(c.path("gnc/gis/gnc_%s.gis" % ch)), "missing image set gnc/gis/gnc_%s.gis" % ch)
+    for row in read_table(game, "db_uimodule.txt"):
+        image_set, image = row[3], row[4]
+        if not image:
+            continue
+        if "/" in image_set:
+            c.png("%s/%s.png" % (image_set, image), why="UI module " + row[2])
+            continue
+        found = any(os.path.isfile(c.path("parts/%s/%s%s.png" % (image_set, image, suffix)))
+                    for suffix in ("", "_off", "_back"))
+        c.ok(found, "UI module %s: no picture %s in image set %s" % (row[2], image, image_set))
+
     print("%d passed, %d failed" % (c.passed, len(c.failed)))
     return not c.failed
 

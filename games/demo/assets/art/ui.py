@@ -104,7 +104,7 @@ def name_plate(name):
     return svg.doc(w, h, "".join(b), d)
 
 
-def click_wait_icon(frame):
+def click_wait_icon(frame, inner=False):
     """The click-wait mark: a small bookmark with a bobbing tassel."""
     dy = (0, 2, 4, 2)[frame]
     b = ('<g transform="translate(0 %d)">'
@@ -112,7 +112,7 @@ def click_wait_icon(frame):
          '<path d="M10 6 l3 3 l3 -3 l3 3 l3 -3" stroke="%s" stroke-width="1.4" fill="none"/>'
          '<path d="M16 17 L16 26" stroke="%s" stroke-width="1.5"/><circle cx="16" cy="28" r="2.5" fill="%s"/></g>'
          % (dy, "#3c52a0", CREAM, CREAM, GOLD, GOLD))
-    return svg.doc(32, 32, b)
+    return b if inner else svg.doc(32, 32, b)
 
 
 def avgmain():
@@ -127,6 +127,10 @@ def avgmain():
     for f in range(4):
         out["parts/ui_avgmain/icon_wait_%d.png" % f] = (click_wait_icon(f), 32, 32)
     out["parts/ui_avgmain/icon_wait.png"] = (click_wait_icon(0), 32, 32)
+    # the four frames side by side, for the animated panel (cut by
+    # icon_wait_anime.cut, written by the image set recipe)
+    strip = "".join('<g transform="translate(%d 0)">%s</g>' % (32 * f, click_wait_icon(f, inner=True)) for f in range(4))
+    out["parts/ui_avgmain/icon_wait_anime.png"] = (svg.doc(128, 32, strip), 128, 32)
     out["cg/ui/meswin.png"] = (message_window(), 1000, 200)
     out["cg/ui/namewin.png"] = (name_window(), 220, 44)
     return out
@@ -199,8 +203,22 @@ def title_set():
 def common_set():
     out = {}
     for name, label in (("btn_back", "もどる"), ("btn_dlguser_yes", "はい"), ("btn_dlguser_no", "いいえ"),
-                        ("btn_dlguser_ok", "OK"), ("btn_dlgsys_yes", "はい"), ("btn_dlgsys_no", "いいえ")):
+                        ("btn_dlguser_ok", "OK"), ("btn_dlguser_cancel", "キャンセル"), ("btn_dlgsys_yes", "はい"),
+                        ("btn_dlgsys_no", "いいえ")):
         out.update(states("parts/ui_common/" + name, 140 if name != "btn_back" else 120, 40, label, size=18))
+    # the backlog's page buttons and the voice replay button beside each row
+    for name, direction in (("btn_b", "up"), ("btn_f", "down")):
+        for st in BUTTON_STATES:
+            out["parts/ui_common/%s_%s.png" % (name, st)] = (plate(40, 40, st, icon=arrow(direction, CREAM), radius=20), 40, 40)
+    for name, direction in (("btn_bb", "up"), ("btn_ff", "down")):
+        for st in BUTTON_STATES:
+            icon = ('<g transform="translate(0 -5)">%s</g><g transform="translate(0 5)">%s</g>'
+                    % (arrow(direction, CREAM), arrow(direction, CREAM)))
+            out["parts/ui_common/%s_%s.png" % (name, st)] = (plate(40, 40, st, icon=icon, radius=20), 40, 40)
+    speaker = ('<path d="M9 16 L14 16 L20 10 L20 30 L14 24 L9 24 Z" fill="%s"/>'
+               '<path d="M24 14 Q28 20 24 26" stroke="%s" stroke-width="2.5" fill="none"/>' % (CREAM, GOLD))
+    for st in BUTTON_STATES:
+        out["parts/ui_common/btn_voiceplay_%s.png" % st] = (plate(40, 40, st, icon=speaker, radius=20), 40, 40)
     # dialog frame and notice panel
     d = lin("dlg", 0, 0, 0, 1, [(0, INK2, 0.96), (1, INK, 0.96)])
     dlg = ('<rect x="2" y="2" width="476" height="216" rx="14" fill="url(#dlg)" stroke="%s" stroke-width="2.5"/>'
@@ -296,7 +314,10 @@ def config_set():
     for name, direction in (("btn_scrollup", "up"), ("btn_scrolldown", "down")):
         for s in BUTTON_STATES:
             out["parts/ui_config/%s_%s.png" % (name, s)] = (plate(40, 40, s, icon=arrow(direction, CREAM), radius=20), 40, 40)
-    body = ('<rect x="1" y="1" width="454" height="118" rx="10" fill="%s" fill-opacity="0.7" stroke="#8a94b8" stroke-width="2"/>' % INK)
+    # a voice plate: the face goes in the top-left corner, then the volume
+    # slider, the test button and the system voice check box with its label
+    body = ('<rect x="1" y="1" width="454" height="118" rx="10" fill="%s" fill-opacity="0.7" stroke="#8a94b8" stroke-width="2"/>'
+            '%s' % (INK, text(328, 91, "システムボイス", 15, CREAM, "start")))
     out["parts/ui_config/tip_voiceplate.png"] = (svg.doc(456, 120, body), 456, 120)
     return out
 
@@ -336,9 +357,13 @@ def saveload_set():
         if s == "na":
             body = '<g opacity="0.45">%s</g>' % body
         out["parts/ui_saveload/btn_slot_%s.png" % s] = (svg.doc(440, 116, body, d), 440, 116)
-    for n in range(1, 6):
+    for n in range(1, 11):
         out.update(states("parts/ui_saveload/btn_page_%d" % n, 44, 40, str(n), TOGGLE_STATES, size=20, radius=10))
     out.update(states("parts/ui_saveload/btn_back", 120, 40, "もどる", size=18))
+    # the mark on the slot saved last
+    new = ('<path d="M2 2 L38 2 L38 22 L20 16 L2 22 Z" fill="%s" stroke="%s" stroke-width="1.5"/>%s'
+           % (GOLD, CREAM, text(20, 14, "NEW", 11, INK, weight="bold")))
+    out["parts/ui_saveload/tip_new.png"] = (svg.doc(40, 24, new), 40, 24)
     return out
 
 

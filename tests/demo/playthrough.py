@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""Checks the screenshots of a play-through of the demo against what each
+one must show, region by region.
+
+  playthrough.py check SHOT_DIR      exit 1 when a region is wrong
+  playthrough.py update SHOT_DIR     write the goldens from these shots
+  playthrough.py input FILE          write the scripted input of the route
+
+Every shot has regions of two kinds:
+
+  content  something is drawn there: the luminance varies (standard
+           deviation above a floor) — message text, a name plate, a
+           character in front of a plain background
+  golden   the region looks like the golden picture: the screenshots are
+           reduced to 128 x 96 (each cell the mean of 8 x 8 pixels) and the
+           region's cells may differ from the golden's by a mean of at most
+           GOLDEN_TOLERANCE per channel (small enough to catch a missing
+           character or background, large enough for a letter more or less
+           of text still appearing)
+
+The goldens are those reduced pictures, in tests/demo/golden/."""
+import os
+import struct
+import sys
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GOLDEN = os.path.join(HERE, "golden")
+CELL = 8
+GOLDEN_TOLERANCE = 12.0
+CONTENT_FLOOR = 12.0
+
+# The route: from the boot screen (a click skips the opening movie), the
+# title's start button, then 栞's route. In the game the clicks go to an
+# empty place of the scene, which moves the story on but leaves a choice
+# waiting; each choice then gets its own click on the first plate at a fixed
+# frame, which also gives the later frames a fixed start. The clicks pause
+# while the ending card is up (it stays until a click), then dismiss it; the
+# scenario returns to the title by itself.
+SKIP_OPENING = (512, 243)
+TITLE_START = (176, 453)
+SCENE = (512, 470)
+FIRST_PLATE = (512, 243)
+CLICK_EVERY = 3
+FIRST_CHOICE, SECOND_CHOICE = 1500, 2450
+# (first frame, end frame, every, x, y)
+CLICKS = [(40, 100, 20) + SKIP_OPENING, (160, 230, 20) + TITLE_START,
+          (240, FIRST_CHOICE, CLICK_EVERY) + SCENE, (FIRST_CHOICE, FIRST_CHOICE + 1, 1) + FIRST_PLATE,
+          (FIRST_CHOICE + 10, SECOND_CHOICE, CLICK_EVERY) + SCENE, (SECOND_CHOICE, SECOND_CHOICE + 1, 1) + FIRST_PLATE,
+          (SECOND_CHOICE + 10, SECOND_CHOICE + 840, CLICK_EVERY) + SCENE,
+          (SECOND_CHOICE + 1030, SECOND_CHOICE + 1070, 10) + SCENE]
+LAST_FRAME = SECOND_CHOICE + 1370
+
+# frame -> (name, {region: (x, y, w, h, kind)})
+MESSAGE = (60, 588, 900, 80)
+NAME_PLATE = (30, 516, 220, 44)
+QUICK_MENU = (112, 726, 876, 28)
+SHOTS = {
+    600: ("event picture", {
+        "picture": (0, 0, 1024, 500, "golden"),
+        "message": MESSAGE + ("content",),
+    }),
+    700: ("library", {
+        "background": (300, 0, 424, 180, "golden"),
+        "shiori": (60, 90, 320, 420, "golden"),
+        "makabe": (640, 90, 320, 440, "golden"),
+        "name plate": NAME_PLATE + ("content",),
+        "message": MESSAGE + ("content",),
+        "quick menu": QUICK_MENU + ("golden",),
+    }),
+    1100: ("rooftop", {
+        "background": (0, 0, 300, 500, "golden"),
+        "kaho": (352, 80, 320, 420, "golden"),
+        "name plate": NAME_PLATE + ("content",),
+    }),
+    FIRST_CHOICE - 20: ("choice", {
+        "background": (0, 0, 1024, 200, "golden"),
+        "choice": (202, 216, 620, 54, "content"),
+    }),
+    FIRST_CHOICE + 390: ("seaside", {
+        "background": (0, 0, 300, 500, "golden"),
+        "shiori": (352, 80, 320, 420, "golden"),
+        "name plate": NAME_PLATE + ("content",),
+    }),
+    SECOND_CHOICE + 1000: ("ending card", {
+        "card text": (60, 588, 900, 80, "content"),
+        "dark scene": (0, 0, 1024, 500, "golden"),
+    }),
+    SECOND_CHOICE + 1350: ("back at the title", {
+        "title": (0, 0, 1024, 768, "golden"),
+        "start button": (56, 430, 240, 46, "content"),
+    }),
+}
+
+
+def read_png(path):
+    """(width, height, rows of RGB tuples) of an 8-bit RGB or RGBA PNG."""
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(path + ": not a PNG file")
+    pos, idat, ihdr = 8, b"", None
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            ihdr = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    w, h, depth, ctype, _, _, interlace = ihdr
+    if depth != 8 or ctype not in (2, 6) or interlace:
+        raise ValueError(path + ": only 8-bit RGB(A) pictures without interlacing")
+    bpp = 4 if ctype == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = w * bpp
+    prev = bytearray(stride)
+    rows = []
+    for y in range(h):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line) if bpp == 3 else bytes(v for j, v in enumerate(line) if j % 4 != 3))
+        prev = line
+    return w, h, rows
+
+
+def write_png(path, w, h, rows):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    raw = b"".join(b"\x00" + r for r in rows)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def reduce(w, h, rows):
+    """The picture as (w / CELL) x (h / CELL) cells, each the mean colour."""
+    cw, ch = w // CELL, h // CELL
+    out = []
+    for cy in range(ch):
+        sums = [0] * (cw * 3)
+        for y in range(cy * CELL, cy * CELL + CELL):
+            r = rows[y]
+            for cx in range(cw):
+                base = cx * CELL * 3
+                for k in range(3):
+                    sums[cx * 3 + k] += sum(r[base + k:base + CELL * 3:3])
+        out.append(bytes(s // (CELL * CELL) for s in sums))
+    return cw, ch, out
+
+
+def region_cells(region, rows):
+    x, y, w, h = region[:4]
+    vals = []
+    for cy in range(y // CELL, (y + h) // CELL):
+        r = rows[cy]
+        vals.append(r[(x // CELL) * 3:((x + w) // CELL) * 3])
+    return vals
+
+
+def luminance_spread(rows, region):
+    x, y, w, h = region[:4]
+    lum = []
+    for yy in range(y, y + h, 2):
+        r = rows[yy]
+        for xx in range(x, x + w, 2):
+            i = xx * 3
+            lum.append(0.299 * r[i] + 0.587 * r[i + 1] + 0.114 * r[i + 2])
+    mean = sum(lum) / len(lum)
+    return (sum((v - mean) ** 2 for v in lum) / len(lum)) ** 0.5
+
+
+def shot_path(shot_dir, frame):
+    return os.path.join(shot_dir, "shot_%05d.png" % frame)
+
+
+def golden_path(frame):
+    return os.path.join(GOLDEN, "shot_%05d.png" % frame)
+
+
+def check(shot_dir):
+    failures = 0
+    for frame, (name, regions) in sorted(SHOTS.items()):
+        w, h, rows = read_png(shot_path(shot_dir, frame))
+        _, _, small = reduce(w, h, rows)
+        gw, gh, golden = read_png(golden_path(frame))
+        for region_name, region in regions.items():
+            kind = region[4]
+            if kind == "content":
+                spread = luminance_spread(rows, region)
+                ok = spread > CONTENT_FLOOR
+                detail = "luminance spread %.1f (must be above %.1f)" % (spread, CONTENT_FLOOR)
+            else:
+                a, b = region_cells(region, small), region_cells(region, golden)
+                total = sum(abs(p - q) for ra, rb in zip(a, b) for p, q in zip(ra, rb))
+                count = sum(len(r) for r in a)
+                diff = total / count
+                ok = diff <= GOLDEN_TOLERANCE
+                detail = "mean difference from the golden %.1f (at most %.1f)" % (diff, GOLDEN_TOLERANCE)
+            print("%s frame %d (%s), %s: %s" % ("ok  " if ok else "FAIL", frame, name, region_name, detail))
+            failures += 0 if ok else 1
+    if failures:
+        print("%d regions wrong; the shots are in %s" % (failures, shot_dir))
+    return 1 if failures else 0
+
+
+def update(shot_dir):
+    os.makedirs(GOLDEN, exist_ok=True)
+    for frame in sorted(SHOTS):
+        w, h, rows = read_png(shot_path(shot_dir, frame))
+        cw, ch, small = reduce(w, h, rows)
+        write_png(golden_path(frame), cw, ch, small)
+    return 0
+
+
+def write_input(path, shot_dir=None):
+    """The route's input: the clicks, and a screenshot at each chosen frame
+    (into shot_dir, or the current folder)."""
+    lines = ["# the demo, 栞's route to its ending: tests/demo/playthrough.py input writes this file",
+             "# (./scripts/play --headless --frames %d --fixed-step --input %s)" % (LAST_FRAME, os.path.basename(path))]
+    for first, last, every, x, y in CLICKS:
+        for f in range(first, last, every):
+            lines.append("%d click %d %d" % (f, x, y))
+    for frame in sorted(SHOTS):
+        lines.append("%d screenshot %s" % (frame, shot_path(shot_dir, frame) if shot_dir else "shot_%05d.png" % frame))
+    lines.sort(key=lambda s: (0, 0) if s.startswith("#") else (1, int(s.split()[0])))
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    return 0
+
+
+def main():
+    if len(sys.argv) < 3 or sys.argv[1] not in ("check", "update", "input"):
+        print(__doc__)
+        return 2
+    if sys.argv[1] == "input":
+        return write_input(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
+    return check(sys.argv[2]) if sys.argv[1] == "check" else update(sys.argv[2])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
