@@ -124,9 +124,11 @@ TEST(QorWorker, StatementKindsAndTheirMessages) {
                                    "10:未実装の制御構造です[WHILE]"}));
   EXPECT_EQ(rig.qor.texts.back(), "after else");
   EXPECT_TRUE(rig.qor.IsStopped());
-  // nothing runs while the stop flag is set
+  // nothing runs while the stop flag is set, and Step says so, so a host
+  // stepping "while Step() is true" does not spin on a stopped worker
   int line = rig.worker.GetLineIndex();
-  EXPECT_TRUE(rig.worker.Step(&rig.binder));
+  EXPECT_FALSE(rig.worker.Step(&rig.binder));
+  EXPECT_TRUE(rig.worker.IsRunning());
   EXPECT_EQ(rig.worker.GetLineIndex(), line);
 }
 
