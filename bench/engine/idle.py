@@ -6,12 +6,17 @@ import sys
 import time
 
 engine, work, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+# optional: an input script that brings the game to the screen to measure,
+# and the seconds it takes to get there
+script = sys.argv[4] if len(sys.argv) > 4 else None
 tick = os.sysconf("SC_CLK_TCK")
-settle = 2.0
+settle = float(sys.argv[5]) if len(sys.argv) > 5 else 2.0
 frames_log = os.path.join(work, "frames.txt")
 frames = int((seconds + settle + 1.0) * 60)
 cmd = [engine, "--game", os.path.join(work, "game"), "--headless", "--save-dir", os.path.join(work, "save"),
        "--frame-log", frames_log, "--frames", str(frames)]
+if script:
+    cmd += ["--input", script]
 env = dict(os.environ)
 env.setdefault("SDL_VIDEODRIVER", "offscreen")
 env.setdefault("SDL_AUDIODRIVER", "dummy")
