@@ -303,8 +303,7 @@ GxExploreReport Explorer::Run() {
   m_ScriptsFolder = m_Core.GetSystemConfig()->GetFolder(kFolderScripts);
   if (!m_ScriptsFolder.empty() && m_ScriptsFolder.back() != u'/') m_ScriptsFolder += u'/';
   // stand-ins for the screens the playing screen leaves to
-  for (const char16_t* name : {u"SeqTitle", u"SeqRPMode"})
-    if (!tm->FindTask(name)) new SeqStandIn(tm, m_pScreen->GetParent(), name);
+  GxAddStandInScreens(tm, m_pScreen);
 
   GxUserConfig& config = *m_Core.GetUserConfig();
   config.m_AllowSkipUnreadText = true;
@@ -514,6 +513,11 @@ std::string ChoiceList(const std::vector<GxExploreChoice>& choices) {
 
 }  // namespace
 
+void GxAddStandInScreens(GxTaskManage* tm, SeqAvgMain* screen) {
+  for (const char16_t* name : {u"SeqTitle", u"SeqRPMode"})
+    if (!tm->FindTask(name)) new SeqStandIn(tm, screen->GetParent(), name);
+}
+
 bool GxExploreReport::Failed() const {
   if (!started || !startError.empty()) return true;
   for (const GxExplorePath& p : paths)
@@ -650,19 +654,16 @@ std::string GxExploreJson(const GxExploreReport& r) {
   return o + "\n  ]\n}\n";
 }
 
-GxExploreReport GxExploreGame(const GxExploreOptions& options, GxWindowSystem* windows, GxEngineDevices* devices) {
-  GxExploreReport report;
-  report.label = options.label;
+std::string GxRunHeadless(const std::string& saveDirOption, uint32_t seed, GxWindowSystem* windows,
+                          GxEngineDevices* devices, const std::function<void(GxCore&)>& run) {
+  std::string error;
   // saves, settings and logs of the run go to a folder of its own, so the
-  // player's permanent data never learns what the explorer read
-  fs::path saveDir = options.saveDir;
+  // player's permanent data never learns what the run read
+  fs::path saveDir = saveDirOption;
   bool temporary = false;
   if (saveDir.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "tessaloom-explore-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-      report.startError = "no temporary folder for the run's saves";
-      return report;
-    }
+    std::string pattern = (fs::temp_directory_path() / "tessaloom-headless-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return "no temporary folder for the run's saves";
     saveDir = pattern;
     temporary = true;
   }
@@ -674,15 +675,14 @@ GxExploreReport GxExploreGame(const GxExploreOptions& options, GxWindowSystem* w
     o.saveDirOverride = GxUtf8ToUtf16(saveDir.string());
     o.fixedStep = true;
     o.hasSeed = true;
-    o.seed = options.seed;
+    o.seed = seed;
     o.singleInstance = false;
     o.draw = false;
     core.SetOptions(o);
     if (!core.Initialize(nullptr)) {
-      report.startError = "the game did not start (see the messages above)";
+      error = "the game did not start (see the messages above)";
     } else {
-      Explorer explorer(options, core);
-      report = explorer.Run();
+      run(core);
       core.Exit();
     }
   }
@@ -690,5 +690,16 @@ GxExploreReport GxExploreGame(const GxExploreOptions& options, GxWindowSystem* w
     std::error_code ec;
     fs::remove_all(saveDir, ec);
   }
+  return error;
+}
+
+GxExploreReport GxExploreGame(const GxExploreOptions& options, GxWindowSystem* windows, GxEngineDevices* devices) {
+  GxExploreReport report;
+  report.label = options.label;
+  const std::string error = GxRunHeadless(options.saveDir, options.seed, windows, devices, [&](GxCore& core) {
+    Explorer explorer(options, core);
+    report = explorer.Run();
+  });
+  if (!error.empty()) report.startError = error;
   return report;
 }

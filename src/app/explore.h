@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,21 @@ struct GxExploreReport {
 // display (the window system is the caller's: headless SDL or none).
 class GxWindowSystem;
 class GxEngineDevices;
+class GxCore;
+
+// Starts the core on the current folder without a display: fixed steps, no
+// drawing, no single-instance lock, saves and settings in `saveDir` (empty:
+// a temporary folder, removed afterwards). Calls `run` with the started
+// core, then shuts it down. Returns "" or why the game did not start.
+std::string GxRunHeadless(const std::string& saveDir, uint32_t seed, GxWindowSystem* windows,
+                          GxEngineDevices* devices, const std::function<void(GxCore&)>& run);
 GxExploreReport GxExploreGame(const GxExploreOptions& options, GxWindowSystem* windows, GxEngineDevices* devices);
+
+// Puts stand-ins for the screens the playing screen leaves to (the title,
+// the replay gallery) where the game has none, so a run ends there.
+class GxTaskManage;
+class SeqAvgMain;
+void GxAddStandInScreens(GxTaskManage* manager, SeqAvgMain* screen);
 
 // Gives paths that end at the same place different names when they passed
 // different labels on the way (the last label before the labels they all

@@ -473,4 +473,107 @@ TEST(Explore, AFolderThatIsNoGameOrALabelThatIsMissingEndsAtOnce) {
   EXPECT_NE(r.out.find("the label 'NOPE' does not exist"), std::string::npos) << r.out;
 }
 
+#ifdef TESS_QORRUN
+// --- qorrun --game --------------------------------------------------------------------------
+
+// qorrun with these arguments (stdout and stderr together).
+Result Qorrun(const std::string& args) {
+  Result r;
+  const std::string cmd = std::string(TESS_QORRUN) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+// The lines of `out` that `want` lists appear in this order (others may lie between).
+::testing::AssertionResult InOrder(const std::string& out, const std::vector<std::string>& want) {
+  size_t at = 0;
+  for (const std::string& w : want) {
+    const size_t f = out.find(w + "\n", at);
+    if (f == std::string::npos || (f > 0 && out[f - 1] != '\n'))
+      return ::testing::AssertionFailure() << "missing (in order) line '" << w << "' in:\n" << out;
+    at = f + w.size() + 1;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(QorrunGame, PrintsMessagesWithSpeakersAndTheChoicesTaken) {
+  tess_test::TempDir dir;
+  std::string errors;
+  const std::string script =
+      "*MAIN\n"
+      "#SetNameIdentifyMode(1)\n"
+      "#BG(\"room.png\", 0)\n"
+      "#葵(\"normal.png\", \"C\", \"B\", 0, 0)\n"
+      "葵「どっちに行く？」\n"
+      "　風が吹いた。\n"
+      "#SEL.GO(\"ROUTE_A\", \"ROUTE_B\")\n"
+      "#SEL(\"海へ\", \"山へ\")\n"
+      "*ROUTE_A\n"
+      "　海に着いた。\n"
+      "#EXIT\n"
+      "*ROUTE_B\n"
+      "葵「山だね。」\n"
+      "#SEL.GO(\"B1\", \"B2\")\n"
+      "#SEL(\"登る\", \"帰る\")\n"
+      "*B1\n"
+      "　頂上。\n"
+      "#EXIT\n"
+      "*B2\n"
+      "　家に帰った。\n"
+      "#EXIT\n";
+  ASSERT_TRUE(WriteGame(dir.path(), {{"main", script}}, &errors)) << errors;
+
+  // without --choose: the first item of each choice
+  Result r = Qorrun("--game " + Quote(dir.path()));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(InOrder(r.out, {"葵: 「どっちに行く？」", "　風が吹いた。", "? 1. 海へ", "? 2. 山へ", "> 1. 海へ",
+                              "　海に着いた。"}));
+  EXPECT_EQ(r.out.find("山だね"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
+
+  // --choose 2,2: the second item at both choices
+  r = Qorrun("--game " + Quote(dir.path()) + " --choose 2,2");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(InOrder(r.out, {"葵: 「どっちに行く？」", "> 2. 山へ", "葵: 「山だね。」", "? 1. 登る", "> 2. 帰る",
+                              "　家に帰った。"}));
+  EXPECT_EQ(r.out.find("海に着いた"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("頂上"), std::string::npos) << r.out;
+
+  // an item a choice does not have
+  r = Qorrun("--game " + Quote(dir.path()) + " --choose 3");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("choice item 3 cannot be taken here"), std::string::npos) << r.out;
+}
+
+TEST(QorrunGame, ALoggedErrorExitsOneAndAFolderThatIsNoGameTwo) {
+  tess_test::TempDir dir;
+  std::string errors;
+  ASSERT_TRUE(WriteGame(dir.path() / "game",
+                        {{"main", "#GLOBAL $nowhere = \"NOWHERE\"\n*MAIN\n　最初の行。\n#GO($nowhere)\n　ここには来ない。\n"}},
+                        &errors))
+      << errors;
+  Result r = Qorrun("--game " + Quote(dir.path() / "game"));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(InOrder(r.out, {"　最初の行。"}));
+  EXPECT_NE(r.out.find("\nerror: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("NOWHERE"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("ここには来ない"), std::string::npos) << r.out;
+
+  // a missing label, a folder that is no game, a folder that does not exist, bad usage
+  EXPECT_EQ(Qorrun("--game " + Quote(dir.path() / "game") + " --label NOPE").status, 2);
+  fs::create_directories(dir.path() / "empty");
+  EXPECT_EQ(Qorrun("--game " + Quote(dir.path() / "empty")).status, 2);
+  EXPECT_EQ(Qorrun("--game " + Quote(dir.path() / "none")).status, 2);
+  EXPECT_EQ(Qorrun("--game " + Quote(dir.path() / "game") + " --choose 0").status, 2);
+  EXPECT_EQ(Qorrun("--choose 1 code.mwb").status, 2);
+}
+
+#endif  // TESS_QORRUN
+
 }  // namespace

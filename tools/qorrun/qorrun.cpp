@@ -1,6 +1,8 @@
-// qorrun: runs a compiled scenario's logic without the engine.
+// qorrun: runs a compiled scenario's logic without the engine, or with
+// --game DIR through the engine's playing screen, headless.
 //
 //   qorrun CODEFILE [--label NAME] [--max-steps N] [--trace-calls]
+//   qorrun --game DIR [--label NAME] [--choose N,N,...]
 //
 // Text lines and Print go to stdout, one UTF-8 line each; the engine's
 // warnings and errors go to stderr. Exit status: 0 the worker ran to its
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/walk.h"
 #include "base/log.h"
 #include "script/qor.h"
 #include "script/qor_binder.h"
@@ -92,6 +95,7 @@ class TraceBinder : public GxQorFunctionBinder {
 void Usage(FILE* f) {
   std::fputs(
       "usage: qorrun CODEFILE [--label NAME] [--max-steps N] [--trace-calls]\n"
+      "       qorrun --game DIR [--label NAME] [--choose N,N,...]\n"
       "\n"
       "Runs the logic of a compiled scenario (code file in text, binary or\n"
       "compressed form) without the engine: resets the worker, starts at the\n"
@@ -106,7 +110,23 @@ void Usage(FILE* f) {
       "\n"
       "Text lines and Print go to stdout; warnings and errors to stderr.\n"
       "Exit status: 0 ran to the end, 1 stopped on an error or at the step\n"
-      "limit, 2 the code file could not be loaded or the label is missing.\n",
+      "limit, 2 the code file could not be loaded or the label is missing.\n"
+      "\n"
+      "With --game DIR the game in DIR is played headless through the engine's\n"
+      "playing screen (adventure commands run, skip on, nothing drawn, saves in\n"
+      "a temporary folder) from the label. Each message is printed as\n"
+      "'SPEAKER: text' (or the text alone), each choice as its items '? N. text'\n"
+      "and the item taken '> N. text'; errors and warnings the engine logs are\n"
+      "printed as 'error: ...' and 'warning: ...' where they happen.\n"
+      "\n"
+      "  --game DIR       play the game in DIR instead of running a code file\n"
+      "  --choose N,N,... the items (1-based) taken at the choices in order;\n"
+      "                   later choices take their first item\n"
+      "\n"
+      "Exit status with --game: 0 the scenario reached its end or the title,\n"
+      "1 the engine logged an error, a --choose item could not be taken or the\n"
+      "run got stuck (no message or choice for 1800 frames), 2 bad usage, DIR\n"
+      "is not a game or the label is missing.\n",
       f);
 }
 
@@ -116,6 +136,9 @@ int main(int argc, char** argv) {
   std::string path, label = "MAIN";
   long long maxSteps = 0;
   bool trace = false;
+  std::string game;
+  bool choose = false;
+  GxWalkOptions walk;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -132,7 +155,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qorrun: error: bad step count '%s'\n", argv[i]);
         return 2;
       }
-    } else if (a == "--label" || a == "--max-steps") {
+    } else if (a == "--game" && i + 1 < argc) {
+      game = argv[++i];
+    } else if (a == "--choose" && i + 1 < argc) {
+      choose = true;
+      const std::string list = argv[++i];
+      size_t at = 0;
+      for (;;) {
+        const size_t comma = list.find(',', at);
+        const std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(item.c_str(), &end, 10);
+        if (item.empty() || *end || errno == ERANGE || n < 1 || n > 1000) {
+          std::fprintf(stderr, "qorrun: error: bad choice list '%s' (items are 1-based numbers)\n", list.c_str());
+          return 2;
+        }
+        walk.choose.push_back(static_cast<int32_t>(n));
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+      }
+    } else if (a == "--label" || a == "--max-steps" || a == "--game" || a == "--choose") {
       std::fprintf(stderr, "qorrun: error: %s needs a value\n", a.c_str());
       return 2;
     } else if (a == "--trace-calls") {
@@ -147,6 +190,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "qorrun: error: more than one code file\n");
       return 2;
     }
+  }
+  if (!game.empty()) {
+    if (!path.empty() || maxSteps > 0 || trace) {
+      std::fprintf(stderr, "qorrun: error: --game takes no code file, --max-steps or --trace-calls\n");
+      return 2;
+    }
+    walk.label = label;
+    return GxWalkGame(game, walk, stdout);
+  }
+  if (choose) {
+    std::fprintf(stderr, "qorrun: error: --choose goes with --game\n");
+    return 2;
   }
   if (path.empty()) {
     Usage(stderr);
