@@ -94,7 +94,7 @@ TEST_P(MoviePlayback, PicturesFollowTheClockAndTheEndIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(Containers, MoviePlayback,
                          ::testing::Values(kMpegSystem, kMpeg4Avi, kWmvAsf, kVp8WebM, kTheoraOgg, kH264Mp4,
-                                           kSilentAvi),
+                                           kAv1Mkv, kSilentAvi),
                          [](const ::testing::TestParamInfo<MovieId>& info) {
                            std::string n = Movie(info.param).name;
                            for (char& c : n)
@@ -174,7 +174,7 @@ TEST(MoviePlaybackRules, StartPositionShowsThatPictureFirst) {
 }
 
 TEST(MoviePlaybackRules, SeeksLandOnTheRightPictureInEveryContainer) {
-  for (MovieId id : {kMpegSystem, kMpeg4Avi, kWmvAsf, kVp8WebM, kTheoraOgg, kH264Mp4}) {
+  for (MovieId id : {kMpegSystem, kMpeg4Avi, kWmvAsf, kVp8WebM, kTheoraOgg, kH264Mp4, kAv1Mkv}) {
     SCOPED_TRACE(Movie(id).name);
     const Timing& timing = MeasureTiming(id);
     Rig rig;

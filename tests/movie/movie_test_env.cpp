@@ -34,6 +34,7 @@ const MovieFile* Table() {
       {"bars.webm", Spec("webm", "libvpx", "libvorbis")},
       {"bars.ogv", Spec("ogg", "libtheora", "libvorbis")},
       {"bars.mp4", Spec("mp4", "libx264", "aac")},
+      {"bars.mkv", Spec("matroska", "libaom-av1", "libvorbis")},
       {"silent.avi", Spec("avi", "mpeg4", "")},
       {"large.avi", Spec("avi", "mpeg4", "mp2")},
   };
@@ -55,7 +56,7 @@ const std::string& MovieDir() {
   // made at test time, kept in the build folder so that the test processes
   // (one per test under CTest) share them; the version in the name changes
   // whenever the pictures or the table change
-  static const std::string path = std::string(TESS_MOVIE_CACHE) + "/movies-v2";
+  static const std::string path = std::string(TESS_MOVIE_CACHE) + "/movies-v3";
   static std::once_flag made;
   std::call_once(made, [] { std::filesystem::create_directories(path); });
   return path;

@@ -26,6 +26,7 @@ enum MovieId {
   kVp8WebM,      // .webm: VP8 + Vorbis
   kTheoraOgg,    // .ogv: Theora + Vorbis
   kH264Mp4,      // .mp4: H.264 + AAC
+  kAv1Mkv,       // .mkv: AV1 + Vorbis in Matroska
   kSilentAvi,    // .avi: MPEG-4 part 2 without sound
   kLargeAvi,     // .avi: 640 x 480, 300 pictures (ten seconds), MP2 sound
   kMovieCount
