@@ -16,6 +16,7 @@
 
 #include "app/walk.h"
 #include "base/log.h"
+#include "platform/system.h"
 #include "script/qor.h"
 #include "script/qor_binder.h"
 #include "script/qor_builtin.h"
@@ -133,6 +134,9 @@ void Usage(FILE* f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // with --game the engine starts GL: in sanitizer builds its drivers stay
+  // loaded so that their own leaks are named and suppressed
+  GxKeepDriversLoadedForLeakChecks();
   std::string path, label = "MAIN";
   long long maxSteps = 0;
   bool trace = false;
