@@ -42,7 +42,8 @@ for want in '"RP_OKUJOU"' '"RP_TOUDAI"' '"ev02"' '"ev04a"'; do
     exit 1
   }
 done
-errors="$(iconv -f UTF-16 -t UTF-8 "$work/save/error.log" | grep -v -e '(SeqBoot)' -e '(SeqTitle)' || true)"
+errors=""
+if [ -e "$work/save/error.log" ]; then errors="$(iconv -f UTF-16 -t UTF-8 "$work/save/error.log")"; fi
 if [ -n "$errors" ]; then
   echo "FAIL: errors while playing:" >&2
   echo "$errors" >&2
