@@ -173,6 +173,7 @@ struct Character {
 struct BuiltinTable {
   std::unordered_map<U16, BuiltinEntry> map;  // key: lower-case name
   std::vector<U16> order;                     // lower-case names in index order
+  std::vector<uint64_t> charSets;             // each name's characters (NameCharSet), in index order
 };
 
 // What every script sees of the rest of the program.

@@ -47,6 +47,7 @@ void Environment::SetBuiltins(const std::vector<BuiltinDecl>& declarations) {
       e.block = c.block;
       e.name = FromUtf8(c.name);
       t->map.emplace(lower, e);
+      t->charSets.push_back(NameCharSet(lower));
       t->order.push_back(lower);
     }
     return t;
@@ -63,6 +64,7 @@ void Environment::SetBuiltins(const std::vector<BuiltinDecl>& declarations) {
     e.set = 2;
     e.name = d.name;
     declared.map.emplace(lower, e);
+    declared.charSets.push_back(NameCharSet(lower));
     declared.order.push_back(lower);
   }
 }

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "base/gxstring.h"
@@ -15,46 +17,77 @@ std::string ToUtf8(const U16& s) { return GxUtf16ToUtf8(s); }
 U16 FromUtf8(const std::string& s) { return GxUtf8ToUtf16(s); }
 
 bool IsKeyword(const U16& up, uint32_t* type) {
-  struct K {
-    const char16_t* name;
-    uint32_t type;
-  };
-  static const K kKeywords[] = {
+  // Every identifier of every code line is asked: one hash look-up, not a
+  // comparison with each keyword.
+  static const std::unordered_map<U16, uint32_t> kKeywords = {
       {u"IF", 27},      {u"ELSE", 28},   {u"WHILE", 29},    {u"FOR", 30},     {u"DO", 31},
       {u"CONTINUE", 32}, {u"BREAK", 33}, {u"DEFINE", 18},   {u"BUILTIN", 19}, {u"STATIC", 21},
       {u"GLOBAL", 22},  {u"EXTERN", 23}, {u"NOSAVE", 24},   {u"INGAME", 25},  {u"PERMAN", 26},
       {u"NULL", 6},     {u"ARRAY", 13},  {u"BREAKPOINT", 15},
   };
-  for (const K& k : kKeywords)
-    if (up == k.name) {
-      if (type) *type = k.type;
-      return true;
-    }
-  return false;
+  // the longest keyword is BREAKPOINT
+  if (up.size() < 2 || up.size() > 10) return false;
+  auto it = kKeywords.find(up);
+  if (it == kKeywords.end()) return false;
+  if (type) *type = it->second;
+  return true;
 }
 
 size_t EditDistance(const U16& a, const U16& b, size_t limit) {
   const size_t n = a.size(), m = b.size();
   if ((n > m ? n - m : m - n) >= limit) return limit;
-  // Only cells within limit of the diagonal can stay below limit.
+  // Only cells within limit of the diagonal can stay below limit: each row
+  // computes its band, and the cells just outside it read as limit.
   thread_local std::vector<size_t> prev, cur;
-  prev.assign(m + 1, limit);
-  cur.assign(m + 1, limit);
-  for (size_t j = 0; j <= m && j < limit; ++j) prev[j] = j;
+  if (prev.size() < m + 2) {
+    prev.resize(m + 2);
+    cur.resize(m + 2);
+  }
+  for (size_t j = 0; j <= m && j <= limit; ++j) prev[j] = std::min(j, limit);
   for (size_t i = 1; i <= n; ++i) {
     const size_t lo = i >= limit ? i - limit + 1 : 0, hi = std::min(m, i + limit - 1);
-    size_t rowMin = limit;
-    cur.assign(m + 1, limit);
-    if (lo == 0) cur[0] = i < limit ? i : limit;
+    if (lo > 0)
+      cur[lo - 1] = limit;
+    else
+      cur[0] = std::min(i, limit);
+    size_t rowMin = lo == 0 ? cur[0] : limit;
     for (size_t j = std::max<size_t>(lo, 1); j <= hi; ++j) {
       size_t v = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
       cur[j] = std::min(v, limit);
+      rowMin = std::min(rowMin, cur[j]);
     }
-    for (size_t j = lo; j <= hi; ++j) rowMin = std::min(rowMin, cur[j]);
+    if (hi + 1 <= m) cur[hi + 1] = limit;
     if (rowMin >= limit) return limit;
     std::swap(prev, cur);
   }
   return std::min(prev[m], limit);
+}
+
+uint64_t NameCharSet(const U16& s) {
+  uint64_t set = 0;
+  for (char16_t c : s) {
+    unsigned bit;
+    if (c >= u'a' && c <= u'z')
+      bit = c - u'a';
+    else if (c >= u'A' && c <= u'Z')
+      bit = c - u'A';
+    else if (c >= u'0' && c <= u'9')
+      bit = 26 + (c - u'0');
+    else if (c == u'_')
+      bit = 36;
+    else if (c == u'.')
+      bit = 37;
+    else
+      bit = 38 + c % 26;  // several characters share a bit: still a lower bound
+    set |= uint64_t{1} << bit;
+  }
+  return set;
+}
+
+bool MayBeNear(uint64_t setA, uint64_t setB, size_t limit) {
+  // A character of one name that the other lacks costs an edit of its own.
+  return static_cast<size_t>(std::popcount(setA & ~setB)) < limit &&
+         static_cast<size_t>(std::popcount(setB & ~setA)) < limit;
 }
 
 namespace {
@@ -88,20 +121,43 @@ std::string WideHint(char16_t c) {
   return msg;
 }
 
-struct OpDef {
-  const char16_t* text;
-  uint32_t type;
-};
-
-// Longest first.
-const OpDef kOps[] = {
-    {u"==", 42}, {u"!=", 43}, {u">=", 45}, {u"<=", 47}, {u"<<", 60}, {u">>", 61}, {u"&&", 63},
-    {u"||", 64}, {u"++", 67}, {u"--", 68}, {u"+=", 70}, {u":=", 71}, {u"-=", 72}, {u"*=", 73},
-    {u"/=", 74}, {u"%=", 75}, {u"&=", 76}, {u"|=", 77}, {u"^=", 78}, {u">", 44},  {u"<", 46},
-    {u"+", 48},  {u":", 49},  {u"-", 50},  {u"*", 51},  {u"/", 52},  {u"%", 53},  {u"&", 56},
-    {u"|", 57},  {u"^", 58},  {u"~", 59},  {u"!", 62},  {u"=", 69},  {u"(", 40},  {u")", 41},
-    {u"[", 38},  {u"]", 39},  {u"{", 36},  {u"}", 37},  {u",", 35},  {u";", 34},  {u"?", 79},
-};
+// The operator that starts at s[i] (the longest one): its token type and
+// length, or 0.
+uint32_t MatchOp(const U16& s, size_t i, size_t* len) {
+  const char16_t c = s[i];
+  const char16_t d = i + 1 < s.size() ? s[i + 1] : 0;
+  *len = 2;
+  switch (c) {
+    case u'=': if (d == u'=') return 42; *len = 1; return 69;
+    case u'!': if (d == u'=') return 43; *len = 1; return 62;
+    case u'>': if (d == u'=') return 45; if (d == u'>') return 61; *len = 1; return 44;
+    case u'<': if (d == u'=') return 47; if (d == u'<') return 60; *len = 1; return 46;
+    case u'&': if (d == u'&') return 63; if (d == u'=') return 76; *len = 1; return 56;
+    case u'|': if (d == u'|') return 64; if (d == u'=') return 77; *len = 1; return 57;
+    case u'+': if (d == u'+') return 67; if (d == u'=') return 70; *len = 1; return 48;
+    case u'-': if (d == u'-') return 68; if (d == u'=') return 72; *len = 1; return 50;
+    case u':': if (d == u'=') return 71; *len = 1; return 49;
+    case u'*': if (d == u'=') return 73; *len = 1; return 51;
+    case u'/': if (d == u'=') return 74; *len = 1; return 52;
+    case u'%': if (d == u'=') return 75; *len = 1; return 53;
+    case u'^': if (d == u'=') return 78; *len = 1; return 58;
+    default: break;
+  }
+  *len = 1;
+  switch (c) {
+    case u'~': return 59;
+    case u'(': return 40;
+    case u')': return 41;
+    case u'[': return 38;
+    case u']': return 39;
+    case u'{': return 36;
+    case u'}': return 37;
+    case u',': return 35;
+    case u';': return 34;
+    case u'?': return 79;
+    default: return 0;
+  }
+}
 
 }  // namespace
 
@@ -258,17 +314,14 @@ bool LexCodeLine(const U16& s, size_t start, std::vector<LexTok>& out, LexError&
       t.text = s.substr(i + 3, j - i - 3);
       i = j;
     } else {
-      bool found = false;
-      for (const OpDef& op : kOps) {
-        size_t len = op.text[1] ? 2 : 1;
-        if (i + len <= n && s.compare(i, len, op.text) == 0) {
-          t.kind = Lx::Op;
-          t.op = op.type;
-          t.text = op.text;
-          i += len;
-          found = true;
-          break;
-        }
+      size_t len = 0;
+      const uint32_t op = MatchOp(s, i, &len);
+      const bool found = op != 0;
+      if (found) {
+        t.kind = Lx::Op;
+        t.op = op;
+        t.text = s.substr(i, len);
+        i += len;
       }
       if (!found) {
         if (IsWidePunct(c))

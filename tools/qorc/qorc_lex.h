@@ -46,6 +46,11 @@ bool IsKeyword(const U16& upperName, uint32_t* tokenType = nullptr);
 // The edit distance of two names when it is below limit, else limit (the
 // suggestions only want near names, so far ones cost little).
 size_t EditDistance(const U16& a, const U16& b, size_t limit = 3);
+// The characters of a name as a set of bits (letters folded to one case),
+// and a cheap test before EditDistance: false when the two names are limit
+// or more edits apart, because one has that many characters the other lacks.
+uint64_t NameCharSet(const U16& s);
+bool MayBeNear(uint64_t setA, uint64_t setB, size_t limit = 3);
 U16 Upper(const U16& s);
 U16 Lower(const U16& s);
 std::string ToUtf8(const U16& s);

@@ -30,28 +30,35 @@ bool Compiler::Expect(uint32_t op, const char* what) {
 }
 
 std::string Compiler::Suggest(const U16& lower) const {
-  size_t best = 3;
-  U16 bestName;
-  if (lower.size() < 2) return std::string();
-  size_t bestPrefix = 0, bestLenDiff = 99;
-  if (!IsAsciiWord(lower)) return std::string();
-  m_Env.ForEachBuiltin([&](const U16& name, const BuiltinEntry&) {
-    // names whose lengths differ by 3 or more are 3 edits apart at least
-    if (name.size() + 2 < lower.size() || lower.size() + 2 < name.size()) return;
-    size_t d = EditDistance(lower, name);
-    size_t prefix = 0;
-    while (prefix < name.size() && prefix < lower.size() && name[prefix] == lower[prefix]) ++prefix;
-    size_t lenDiff = name.size() > lower.size() ? name.size() - lower.size() : lower.size() - name.size();
-    if (d < best || (d == best && d < 3 && (prefix > bestPrefix || (prefix == bestPrefix && lenDiff < bestLenDiff)))) {
-      bestPrefix = prefix;
-      bestLenDiff = lenDiff;
-      best = d;
-      bestName = name;
+  if (lower.size() < 2 || !IsAsciiWord(lower)) return std::string();
+  const uint64_t chars = NameCharSet(lower);
+  size_t best = 3, bestPrefix = 0, bestLenDiff = 99;
+  const U16* bestName = nullptr;
+  auto consider = [&](const BuiltinTable& table) {
+    for (size_t k = 0; k < table.order.size(); ++k) {
+      const U16& name = table.order[k];
+      // names whose lengths differ by 3 or more are 3 edits apart at least,
+      // and so are names with 3 characters the other lacks
+      if (name.size() + 2 < lower.size() || lower.size() + 2 < name.size()) continue;
+      if (!MayBeNear(chars, table.charSets[k])) continue;
+      size_t d = EditDistance(lower, name);
+      if (d >= 3 || d > best) continue;
+      size_t prefix = 0;
+      while (prefix < name.size() && prefix < lower.size() && name[prefix] == lower[prefix]) ++prefix;
+      size_t lenDiff = name.size() > lower.size() ? name.size() - lower.size() : lower.size() - name.size();
+      if (d < best || prefix > bestPrefix || (prefix == bestPrefix && lenDiff < bestLenDiff)) {
+        bestPrefix = prefix;
+        bestLenDiff = lenDiff;
+        best = d;
+        bestName = &name;
+      }
     }
-  });
-  if (bestName.empty()) return std::string();
-  const BuiltinEntry* e = FindBuiltin(bestName);
-  return "; did you mean '" + ToUtf8(e ? e->name : bestName) + "'?";
+  };
+  if (m_Env.known) consider(*m_Env.known);
+  consider(m_Env.declared);
+  if (!bestName) return std::string();
+  const BuiltinEntry* e = FindBuiltin(*bestName);
+  return "; did you mean '" + ToUtf8(e ? e->name : *bestName) + "'?";
 }
 
 // ---------------------------------------------------------------------------
@@ -376,11 +383,14 @@ void Compiler::EndOfSource() {
       if (r.command.size()) msg += " (" + ToUtf8(r.command) + ")";
       size_t best = 3;
       const U16* bestName = nullptr;
-      for (const LabelDef& l : m_Unit.localLabels)
-        if (l.name.rfind(u"@__", 0) != 0 && EditDistance(l.name, r.text) < best) {
-          best = EditDistance(l.name, r.text);
+      for (const LabelDef& l : m_Unit.localLabels) {
+        if (l.name.rfind(u"@__", 0) == 0) continue;
+        size_t d = EditDistance(l.name, r.text);
+        if (d < best) {
+          best = d;
           bestName = &l.name;
         }
+      }
       if (bestName) msg += "; did you mean '" + ToUtf8(*bestName) + "'?";
       Diag(Severity::Error, r.line, r.col, msg);
     }
