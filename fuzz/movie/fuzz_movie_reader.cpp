@@ -1,7 +1,13 @@
 // Arbitrary bytes as a movie file, read the way a channel reads one: the
 // file layer's source under the FFmpeg decoder, then decoding to the end (a
-// bounded number of results) and a seek back. Set-up (the file's folder)
-// happens once, outside the loop.
+// bounded number of results) and a seek back. Set-up (the file) happens
+// once, outside the loop.
+//
+// The file lives in memory (a memfd, opened by its /proc/self/fd path like
+// any file): rewriting a file on a disk for every input cost a fifth of the
+// processor time, as the file system flushes a file truncated and rewritten
+// when it is closed.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,9 +21,32 @@
 namespace {
 
 struct Setup {
+  int fd = -1;
   std::string path;
   Setup() {
-    path = (std::filesystem::temp_directory_path() / ("fuzz_movie_" + std::to_string(getpid()) + ".avi")).string();
+    fd = memfd_create("fuzz_movie", MFD_CLOEXEC);
+    if (fd >= 0) {
+      path = "/proc/self/fd/" + std::to_string(fd);
+    } else {
+      path = (std::filesystem::temp_directory_path() / ("fuzz_movie_" + std::to_string(getpid()) + ".avi")).string();
+    }
+  }
+  bool Write(const uint8_t* data, size_t size) {
+    if (fd < 0) {
+      FILE* f = std::fopen(path.c_str(), "wb");
+      if (!f) return false;
+      if (size) std::fwrite(data, 1, size, f);
+      std::fclose(f);
+      return true;
+    }
+    if (ftruncate(fd, 0) != 0) return false;
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
   }
 };
 
@@ -25,10 +54,7 @@ struct Setup {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
-  FILE* f = std::fopen(setup.path.c_str(), "wb");
-  if (!f) return 0;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!setup.Write(data, size)) return 0;
 
   GxMovieSourceFilterFile source;
   if (!source.Open(GxUtf8ToUtf16(setup.path))) return 0;
