@@ -27,6 +27,10 @@ constexpr int kIoBufferSize = 64 * 1024;
 // Pictures beyond this are refused: they cannot be a game's movie, and a
 // damaged header must not make the decoder allocate gigabytes.
 constexpr int64_t kMaxPixels = 4096 * 4096;
+// Sound beyond this rate is not played, for the same reason: the resampler's
+// filter for a damaged rate of a billion samples a second takes minutes and
+// gigabytes to build.
+constexpr int kMaxAudioRate = 768000;
 
 std::string ErrorText(int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -185,7 +189,7 @@ bool FFmpegMovieDecoder::OpenCodec(int stream, AVCodecContext** out, GxMovieDeco
 
 bool FFmpegMovieDecoder::InitResampler() {
   swr_free(&m_pSwr);
-  if (!m_pAudio) return false;
+  if (!m_pAudio || m_pAudio->sample_rate <= 0 || m_pAudio->sample_rate > kMaxAudioRate) return false;
   AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
   AVChannelLayout inLayout;
   if (m_pAudio->ch_layout.nb_channels > 0 && m_pAudio->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC) {
