@@ -134,6 +134,35 @@ TEST_F(MovieChannels, RefusedFilesAreLoggedAndTheirPlayerStays) {
   EXPECT_FALSE(texture.HasFrame()) << "the texture keeps its clear colour";
 }
 
+// Damaged sound whose frames change their format mid-way (found by
+// fuzz_movie_reader): the resampler is made anew for the frame's format
+// instead of reading planes the frame does not have.
+TEST_F(MovieChannels, SoundThatChangesItsFormatIsResampledAnew) {
+  static const char kBytes[] =
+      "\x3c\x3c\x3c\x3c\x3c\x3c\x3c\x3c\x3c\x3c\x3c\x3c\x0e\x3c\x43\x0c"
+      "\xff\xff\x13\x01\x00\xb5\x07\x08\x00\x30\x60\x00\x00\x6b\x69\x70"
+      "\x5f\x63\x00\x00\x49\x5f\x41\xbc\x00\x00\x80\x33\x2a\x23\x2f\x58"
+      "\x54\x2d\x50\x43\xff\xff\x13\x01\x00\x00\x00\x7f\x02\x02\x02\x02"
+      "\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02"
+      "\x02\x02\x02\x02\x02\x02\xff\xff\xff\xff\x26\xff\xff\xff\xff";
+  dir.Write("changing.avi", std::string(kBytes, sizeof kBytes - 1));
+  GxMovieSourceFilterFile source;
+  ASSERT_TRUE(source.Open(GxUtf8ToUtf16(dir.str() + "/changing.avi")));
+  auto decoder = GxCreateMovieDecoder();
+  GxMovieDecoderError error;
+  if (!decoder->Open(&source, &error)) GTEST_SKIP() << "this FFmpeg does not read it: " << error.text;
+  GxMovieVideoFrame video;
+  GxMovieAudioChunk audio;
+  for (int k = 0; k < 200; ++k) {
+    const GxMovieDecodeResult r = decoder->Decode(video, audio, &error);
+    if (r == GxMovieDecodeResult::End || r == GxMovieDecodeResult::Error) break;
+    if (r == GxMovieDecodeResult::Audio) {
+      EXPECT_GT(audio.frames, 0u);
+      EXPECT_GE(audio.samples.size(), size_t(audio.frames) * kGxMovieAudioChannels);
+    }
+  }
+}
+
 TEST_F(MovieChannels, EmptyChannelsAreHarmless) {
   EXPECT_FALSE(MoviePlay(2, 0, 0));
   EXPECT_FALSE(MovieStop(2));

@@ -66,7 +66,9 @@ class FFmpegMovieDecoder final : public GxMovieDecoder {
   static int InterruptCallback(void* opaque);
 
   bool OpenCodec(int stream, AVCodecContext** out, GxMovieDecoderError* error);
-  bool InitResampler();
+  // From the decoder's sound format, or from a decoded frame's when it
+  // differs from what the resampler was made for.
+  bool InitResampler(const AVFrame* frame = nullptr);
   void CloseAll();
   double ToSeconds(int64_t ts, AVRational tb) const;
   // What the demuxer and decoders give next (Decode without the results
@@ -87,6 +89,7 @@ class FFmpegMovieDecoder final : public GxMovieDecoder {
   int m_VideoStream = -1, m_AudioStream = -1;
   SwsContext* m_pSws = nullptr;
   SwrContext* m_pSwr = nullptr;
+  int m_SwrFormat = -1, m_SwrChannels = 0, m_SwrRate = 0;  // what m_pSwr reads
   AVFrame* m_pFrame = nullptr;
   AVPacket* m_pPacket = nullptr;
   double m_Origin = 0;  // container start time in seconds
@@ -187,26 +190,33 @@ bool FFmpegMovieDecoder::OpenCodec(int stream, AVCodecContext** out, GxMovieDeco
   return true;
 }
 
-bool FFmpegMovieDecoder::InitResampler() {
+bool FFmpegMovieDecoder::InitResampler(const AVFrame* frame) {
   swr_free(&m_pSwr);
-  if (!m_pAudio || m_pAudio->sample_rate <= 0 || m_pAudio->sample_rate > kMaxAudioRate) return false;
+  if (!m_pAudio) return false;
+  const AVChannelLayout& layout = frame ? frame->ch_layout : m_pAudio->ch_layout;
+  const int format = frame ? frame->format : m_pAudio->sample_fmt;
+  const int rate = frame ? frame->sample_rate : m_pAudio->sample_rate;
+  if (rate <= 0 || rate > kMaxAudioRate || format < 0 || (frame && layout.nb_channels <= 0)) return false;
   AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
   AVChannelLayout inLayout;
-  if (m_pAudio->ch_layout.nb_channels > 0 && m_pAudio->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC) {
-    av_channel_layout_copy(&inLayout, &m_pAudio->ch_layout);
+  if (layout.nb_channels > 0 && layout.order != AV_CHANNEL_ORDER_UNSPEC) {
+    av_channel_layout_copy(&inLayout, &layout);
   } else {
-    av_channel_layout_default(&inLayout, m_pAudio->ch_layout.nb_channels > 0 ? m_pAudio->ch_layout.nb_channels : 2);
+    av_channel_layout_default(&inLayout, layout.nb_channels > 0 ? layout.nb_channels : 2);
   }
   // a faster playback plays the same samples in less time: resample to a
   // lower rate and play that at the output rate
   const int outRate = std::max(1, static_cast<int>(std::lround(kGxMovieAudioRate / m_Speed)));
   const int r = swr_alloc_set_opts2(&m_pSwr, &outLayout, AV_SAMPLE_FMT_S16, outRate, &inLayout,
-                                    m_pAudio->sample_fmt, m_pAudio->sample_rate, 0, nullptr);
+                                    static_cast<AVSampleFormat>(format), rate, 0, nullptr);
+  m_SwrChannels = inLayout.nb_channels;
   av_channel_layout_uninit(&inLayout);
   if (r < 0 || swr_init(m_pSwr) < 0) {
     swr_free(&m_pSwr);
     return false;
   }
+  m_SwrFormat = format;
+  m_SwrRate = rate;
   return true;
 }
 
@@ -436,6 +446,14 @@ bool FFmpegMovieDecoder::ReceiveAudio(GxMovieAudioChunk& audio, GxMovieDecoderEr
       SetError(error, r, "sound decoding failed");
       *failed = true;
       return false;
+    }
+    // a damaged stream may change its sound format mid-way: the resampler
+    // would read planes the frame does not have
+    if ((!m_pSwr || m_pFrame->format != m_SwrFormat || m_pFrame->ch_layout.nb_channels != m_SwrChannels ||
+         m_pFrame->sample_rate != m_SwrRate) &&
+        !InitResampler(m_pFrame)) {
+      av_frame_unref(m_pFrame);
+      continue;
     }
     const AVStream* st = m_pFormat->streams[m_AudioStream];
     const int64_t ts = m_pFrame->best_effort_timestamp;
