@@ -100,13 +100,16 @@ TEST_F(MovieChannels, RefusedFilesAreLoggedAndTheirPlayerStays) {
   dir.Write("garbage.avi", std::string(4096, '\x5A'));
   dir.Write("empty.mpg", "");
   dir.Write("text.wmv", "this is not a movie\n");
-  // sound only, at a damaged rate of 1.13 GHz: not played, so nothing is left
-  // (the resampler would build its filter for minutes)
+  // sound only, at a damaged rate of 1.13 GHz or 2 Hz: not played, so
+  // nothing is left (the resampler would build its filter for minutes, or
+  // turn each second into six hours)
   std::string apc = "CRYO_APC";
   apc += std::string("\xff\xff\xf7\x7f" "\xe8\x03\x00\x00" "_APC", 12);  // version, samples, rate
   apc += std::string(12, '\0');                                              // predictors, mono
   apc += std::string(256, '\x5b');
   dir.Write("huge_rate.avi", apc);
+  apc.replace(16, 4, std::string("\x02\x00\x00\x00", 4));  // 2 Hz: 22,050 times longer once resampled
+  dir.Write("tiny_rate.avi", apc);
   struct Case {
     std::string file;
     const char* message;
@@ -119,6 +122,7 @@ TEST_F(MovieChannels, RefusedFilesAreLoggedAndTheirPlayerStays) {
       {dir.str() + "/empty.mpg", "GxMoviePlayerFile::MovieReader作成失敗 (File="},
       {dir.str() + "/text.wmv", "GxMoviePlayerFile::MovieReader作成失敗 (File="},
       {dir.str() + "/huge_rate.avi", "GxMoviePlayerFile::MovieReader作成失敗 (File="},
+      {dir.str() + "/tiny_rate.avi", "GxMoviePlayerFile::MovieReader作成失敗 (File="},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -27,10 +27,11 @@ constexpr int kIoBufferSize = 64 * 1024;
 // Pictures beyond this are refused: they cannot be a game's movie, and a
 // damaged header must not make the decoder allocate gigabytes.
 constexpr int64_t kMaxPixels = 4096 * 4096;
-// Sound beyond this rate is not played, for the same reason: the resampler's
-// filter for a damaged rate of a billion samples a second takes minutes and
-// gigabytes to build.
-constexpr int kMaxAudioRate = 768000;
+// Sound outside these rates is not played, for the same reason: the
+// resampler's filter for a damaged rate of a billion samples a second takes
+// minutes and gigabytes to build, and a rate of a few samples a second would
+// come out tens of thousands of times longer.
+constexpr int kMinAudioRate = 1000, kMaxAudioRate = 768000;
 
 std::string ErrorText(int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -196,7 +197,7 @@ bool FFmpegMovieDecoder::InitResampler(const AVFrame* frame) {
   const AVChannelLayout& layout = frame ? frame->ch_layout : m_pAudio->ch_layout;
   const int format = frame ? frame->format : m_pAudio->sample_fmt;
   const int rate = frame ? frame->sample_rate : m_pAudio->sample_rate;
-  if (rate <= 0 || rate > kMaxAudioRate || format < 0 || (frame && layout.nb_channels <= 0)) return false;
+  if (rate < kMinAudioRate || rate > kMaxAudioRate || format < 0 || (frame && layout.nb_channels <= 0)) return false;
   AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
   AVChannelLayout inLayout;
   if (layout.nb_channels > 0 && layout.order != AV_CHANNEL_ORDER_UNSPEC) {
