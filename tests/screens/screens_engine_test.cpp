@@ -293,12 +293,12 @@ void MakeGame(const fs::path& root, Game& g, const std::string& opening = "") {
       << t.layout.str();
   std::ofstream(data / "db_keymap.txt")
       << "# ID\tName\tShowName\tEssential\tGroup\tNotChange\tAllowDevice\tKey1\tKey2\tKey3\tKey4\tKey5\tKey6\tHelp\n"
-         "0\tDECIDE\t決定\t1\t0\t0\t7\tKC_KEYB_RETURN\n"
-         "1\tCANCEL\t戻る\t1\t0\t0\t7\tKC_KEYB_BACK\n"
-         "2\tUP\t上\t0\t0\t0\t7\tKC_KEYB_UP\n"
-         "3\tDOWN\t下\t0\t0\t0\t7\tKC_KEYB_DOWN\n"
-         "4\tLEFT\t左\t0\t0\t0\t7\tKC_KEYB_LEFT\n"
-         "5\tRIGHT\t右\t0\t0\t0\t7\tKC_KEYB_RIGHT\n";
+         "0\tDECIDE\t決定\t1\t0\t0\t7\tKC_KEYB_RETURN\tKC_PAD_BTN01\n"
+         "1\tCANCEL\t戻る\t1\t0\t0\t7\tKC_KEYB_BACK\tKC_PAD_BTN02\n"
+         "2\tUP\t上\t0\t0\t0\t7\tKC_KEYB_UP\tKC_PAD_POV1_UP\tKC_PAD_DIR1_UP\n"
+         "3\tDOWN\t下\t0\t0\t0\t7\tKC_KEYB_DOWN\tKC_PAD_POV1_DOWN\tKC_PAD_DIR1_DOWN\n"
+         "4\tLEFT\t左\t0\t0\t0\t7\tKC_KEYB_LEFT\tKC_PAD_POV1_LEFT\tKC_PAD_DIR1_LEFT\n"
+         "5\tRIGHT\t右\t0\t0\t0\t7\tKC_KEYB_RIGHT\tKC_PAD_POV1_RIGHT\tKC_PAD_DIR1_RIGHT\n";
   std::string cgRow = "0\t1\tth_ev01.png\tev01a\tev01b\tev01c";
   for (int i = 3; i < 32; ++i) cgRow += "\t";
   std::ofstream(data / "db_cgmode.txt") << "# ID\tGroup\tThumbnail\tFileName x32\tCount\n" << cgRow << "\t3\n";
@@ -536,57 +536,92 @@ TEST(ScreensEngine, BootTitleGameSaveLoadConfigAndGalleries) {
   EXPECT_EQ(Errors(g), "") << "run 2";
 }
 
-// --- the keyboard alone reaches every screen from the title -------------------------------------
+// --- the keyboard alone, and the pad alone, reach every screen from the title ------------------
 
-TEST(ScreensEngine, KeyboardReachesEveryScreen) {
+namespace {
+
+enum class Nav { Down, Decide, Back };
+
+// From the title to the load screen, both galleries, the music room and
+// the configuration (each left with the cancel action), then into the game,
+// with the input lines `press` writes for each step at frame f (it moves f
+// on). Checks every screen on its screenshot; nothing may be logged.
+void ReachEveryScreen(const char* tag, const std::function<void(Nav, std::string&, int&)>& press) {
   tess_test::TempDir dir;
   Game g;
   MakeGame(dir.path(), g);
-  if (HasFatalFailure()) return;
+  if (::testing::Test::HasFatalFailure()) return;
   const fs::path d = dir.path();
+  const std::string t = tag;
   std::string in;
   int f = 30;
-  auto key = [&](const char* k) {
-    in += std::to_string(f) + " key " + k + "\n";
-    f += 8;
-  };
   auto shot = [&](const std::string& name) {
     f += 40;
-    in += std::to_string(f) + " screenshot " + (d / name).string() + "\n";
+    in += std::to_string(f) + " screenshot " + (d / (t + name)).string() + "\n";
     f += 10;
   };
   // title buttons in layout order: start, load, visual, event, music, config
-  const std::pair<int, const char*> screens[] = {{2, "k_load.png"}, {3, "k_cg.png"}, {4, "k_rp.png"},
-                                                 {5, "k_bgm.png"}, {6, "k_config.png"}};
+  const std::pair<int, const char*> screens[] = {{2, "_load.png"}, {3, "_cg.png"}, {4, "_rp.png"},
+                                                 {5, "_bgm.png"}, {6, "_config.png"}};
   for (const auto& [n, name] : screens) {
-    for (int i = 0; i < n; ++i) key("DOWN");
-    key("RETURN");
+    for (int i = 0; i < n; ++i) press(Nav::Down, in, f);
+    press(Nav::Decide, in, f);
     shot(name);
-    key("BACK");  // cancel presses btn_back (Escape is the debug tools')
-    shot(std::string("back_") + name);
+    press(Nav::Back, in, f);  // cancel presses btn_back (Escape is the debug tools')
+    shot(std::string("_back") + name);
   }
   // the game itself
-  key("DOWN");
-  key("RETURN");
+  press(Nav::Down, in, f);
+  press(Nav::Decide, in, f);
   f += 80;  // the game fades in from black over a second
-  shot("k_game.png");
-  ASSERT_EQ(RunEngine(d, g, in, f + 10, "keys"), 0) << tess_test::ReadFile(d / "keys.out");
+  shot("_game.png");
+  ASSERT_EQ(RunEngine(d, g, in, f + 10, t), 0) << tess_test::ReadFile(d / (t + ".out"));
   Shot s;
-  ASSERT_TRUE(ReadShot(d / "k_load.png", s));
-  EXPECT_TRUE(RegionIs(s, 20, 120, 20, 20, kLoadBg, "load screen by keys"));
-  ASSERT_TRUE(ReadShot(d / "k_cg.png", s));
-  EXPECT_TRUE(RegionIs(s, 100, 120, 130, 100, kLockedPlate, "picture gallery by keys (locked entry)"));
-  ASSERT_TRUE(ReadShot(d / "k_rp.png", s));
-  EXPECT_TRUE(RegionIs(s, 100, 120, 130, 100, kLockedPlate, "replay gallery by keys (locked entry)"));
-  ASSERT_TRUE(ReadShot(d / "k_bgm.png", s));
-  EXPECT_TRUE(RegionIs(s, 200, 150, 300, 48, kTabColor, "music room by keys"));
-  ASSERT_TRUE(ReadShot(d / "k_config.png", s));
-  EXPECT_TRUE(RegionIs(s, 40, 40, 130, 40, kTabOnColor, "configuration by keys"));
+  ASSERT_TRUE(ReadShot(d / (t + "_load.png"), s));
+  EXPECT_TRUE(RegionIs(s, 20, 120, 20, 20, kLoadBg, "load screen")) << tag;
+  ASSERT_TRUE(ReadShot(d / (t + "_cg.png"), s));
+  EXPECT_TRUE(RegionIs(s, 100, 120, 130, 100, kLockedPlate, "picture gallery (locked entry)")) << tag;
+  ASSERT_TRUE(ReadShot(d / (t + "_rp.png"), s));
+  EXPECT_TRUE(RegionIs(s, 100, 120, 130, 100, kLockedPlate, "replay gallery (locked entry)")) << tag;
+  ASSERT_TRUE(ReadShot(d / (t + "_bgm.png"), s));
+  EXPECT_TRUE(RegionIs(s, 200, 150, 300, 48, kTabColor, "music room")) << tag;
+  ASSERT_TRUE(ReadShot(d / (t + "_config.png"), s));
+  EXPECT_TRUE(RegionIs(s, 40, 40, 130, 40, kTabOnColor, "configuration")) << tag;
   for (const auto& [n, name] : screens) {
-    ASSERT_TRUE(ReadShot(d / (std::string("back_") + name), s));
-    EXPECT_TRUE(RegionIs(s, 20, 20, 300, 100, kTitleBg, name)) << "back to the title from " << name;
+    ASSERT_TRUE(ReadShot(d / (t + "_back" + name), s));
+    EXPECT_TRUE(RegionIs(s, 20, 20, 300, 100, kTitleBg, name)) << tag << ": back to the title from " << name;
   }
-  ASSERT_TRUE(ReadShot(d / "k_game.png", s));
-  EXPECT_TRUE(RegionIs(s, 20, 20, 300, 300, kRoomBg, "the game by keys"));
-  EXPECT_EQ(Errors(g), "");
+  ASSERT_TRUE(ReadShot(d / (t + "_game.png"), s));
+  EXPECT_TRUE(RegionIs(s, 20, 20, 300, 300, kRoomBg, "the game")) << tag;
+  EXPECT_EQ(Errors(g), "") << tag;
+}
+
+}  // namespace
+
+TEST(ScreensEngine, KeyboardReachesEveryScreen) {
+  ReachEveryScreen("keys", [](Nav nav, std::string& in, int& f) {
+    const char* key = nav == Nav::Down ? "DOWN" : nav == Nav::Decide ? "RETURN" : "BACK";
+    in += std::to_string(f) + " key " + key + "\n";
+    f += 8;
+  });
+}
+
+// Only pad events: button 1 decides, button 2 cancels, and "down" comes in
+// turn from the hat switch and from the stick pushed down and let go, all
+// through the key map's pad codes.
+TEST(ScreensEngine, PadReachesEveryScreen) {
+  int downs = 0;
+  ReachEveryScreen("pad", [&downs](Nav nav, std::string& in, int& f) {
+    const std::string at = std::to_string(f), next = std::to_string(f + 1);
+    if (nav == Nav::Decide) {
+      in += at + " pad 1\n";
+    } else if (nav == Nav::Back) {
+      in += at + " pad 2\n";
+    } else if (downs++ % 2 == 0) {
+      in += at + " padhat down\n" + next + " padhat centre\n";
+    } else {
+      in += at + " padaxis y 1000\n" + next + " padaxis y 0\n";
+    }
+    f += 8;
+  });
 }
