@@ -1,0 +1,364 @@
+// The screens with the engine running inside the test, on the screens
+// tests' own game: what the configuration screen changes (the playing
+// music's volume at once, the next message's letter speed) and that it is
+// still there after a restart; the debug screen's start at a chosen label;
+// a scene replayed from the replay gallery. Everything is driven by the
+// engine's scripted input (the --input format, through the real input
+// path); the engine's state is looked at directly.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/engine_devices.h"
+#include "audio/audio_system.h"
+#include "avg/seq_avg_main.h"
+#include "avg/user_data.h"
+#include "avg/user_data_perman.h"
+#include "config/config.h"
+#include "core/core.h"
+#include "graphics/graphics.h"
+#include "input/input_script.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "screens/seq_debug.h"
+#include "screens_test_game.h"
+#include "task/task_manage.h"
+#include "test_support.h"
+#include "ui/ui_lists.h"
+#include "ui/ui_text_widgets.h"
+
+namespace fs = std::filesystem;
+using namespace screens_test;
+
+namespace {
+
+// What the playing screen puts into its message window.
+class Recorder : public AvgSceneObserver {
+ public:
+  void OnMessage(const GxString&, const GxString& text, bool) override { lines.push_back(GxUtf16ToUtf8(text)); }
+  std::vector<std::string> lines;
+};
+
+// The real core on the test game, headless (SDL offscreen video, sounds on
+// the engine clock, fixed steps), its save folder the game's.
+class Engine {
+ public:
+  explicit Engine(const Game& g) : m_Game(g) {}
+  ~Engine() {
+    if (m_Started) {
+      if (SeqAvgMain* avg = SeqAvgMain::Find(m_Core->GetTaskManage())) avg->SetObserver(nullptr);
+      m_Core->Exit();
+    }
+    m_Input.reset();
+    m_Core.reset();
+    m_Devices.reset();
+    m_Windows.reset();
+    GxSetClock(nullptr);
+  }
+
+  bool Start() {
+    GxSetClock(&m_Clock);
+    m_Cwd = std::make_unique<tess_test::ScopedCwd>(m_Game.dir);
+    m_Windows = GxCreateSdlWindowSystem(true);
+    if (!m_Windows) return false;
+    GxEngineDeviceOptions options;
+    options.audioOnClock = true;
+    m_Devices = std::make_unique<GxEngineDevices>(options);
+    m_Core = std::make_unique<GxCore>();
+    m_Core->SetPassHook(&Engine::Pass, this);
+    m_Core->SetWindowSystem(m_Windows.get());
+    m_Core->SetDevices(m_Devices.get());
+    GxCoreOptions o;
+    o.saveDirOverride = m_Game.save.u16string();
+    o.fixedStep = true;
+    o.hasSeed = true;
+    o.seed = 1;
+    m_Core->SetOptions(o);
+    if (!m_Core->Initialize(nullptr)) return false;
+    m_Started = true;
+    if (SeqAvgMain* avg = SeqAvgMain::Find(m_Core->GetTaskManage())) avg->SetObserver(&recorder);
+    return UntilScreen(u"SeqTitle");
+  }
+
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) m_Core->RunPass();
+  }
+  bool Until(const std::function<bool()>& done, int limit = 600) {
+    for (int i = 0; i < limit && !done(); ++i) m_Core->RunPass();
+    return done();
+  }
+  // The scripted input lines, from the next pass on, played to their end;
+  // then `after` more frames.
+  void Play(const std::string& lines, int after = 10) {
+    GxInputScript script;
+    ASSERT_TRUE(script.Parse(lines, "input")) << script.Errors()[0];
+    m_Input = std::make_unique<GxInputScriptPlayer>(m_Windows.get(), &m_Devices->Input());
+    m_Input->SetScript(script);
+    m_InputBase = m_Core->GetFrameCounter();
+    ASSERT_TRUE(Until([this] { return m_Input->Done(); }, 2000));
+    Frames(after);
+  }
+  const GxString& Current() const { return m_Core->GetTaskManage()->GetWorkSlot(0).m_CurrentName; }
+  const GxSeqWorkSlot& Slot() const { return m_Core->GetTaskManage()->GetWorkSlot(0); }
+  bool UntilScreen(const char16_t* name, int limit = 600) {
+    return Until([&] { return Current() == name && Slot().m_Running && !Slot().m_Pending; }, limit);
+  }
+  GxCore& Core() { return *m_Core; }
+  GxUserConfig& Config() { return *m_Core->GetUserConfig(); }
+  GxUserData& Data() { return *m_Core->GetUserData(); }
+  GxUserDataPerman& Perman() { return *m_Core->GetUserDataPerman(); }
+  SeqAvgMain& Adventure() { return *SeqAvgMain::Find(m_Core->GetTaskManage()); }
+  int32_t LettersShown() { return Adventure().GetMessageWindow()->GetShownCount(); }
+  bool UntilClickWait(int limit = 600) {
+    return Until([this] { return Adventure().GetMessageWindow()->IsClickWaiting(); }, limit);
+  }
+  // The volume of the channel that plays the music (engine units), or -1
+  // when none plays.
+  double MusicVolume() {
+    GxSoundEngineBase* engine = GxGetAudioSystem().GetChannels().GetEngine();
+    double v = -1;
+    for (int ch : {GxGameSound::kChBgm0, GxGameSound::kChBgm1})
+      if (engine && engine->IsChannelPlaying(ch) && engine->GetChannelVolume(ch, &v)) return v;
+    return -1;
+  }
+
+  Recorder recorder;
+
+ private:
+  static void Pass(GxCore&, int64_t frame, void* self) {
+    auto* e = static_cast<Engine*>(self);
+    e->m_Clock.Advance(static_cast<uint32_t>((frame + 1) * 1000 / 60 - frame * 1000 / 60));
+    if (e->m_Input) e->m_Input->Feed(frame - e->m_InputBase);
+  }
+
+  Game m_Game;
+  GxManualClock m_Clock{1000};
+  std::unique_ptr<GxInputScriptPlayer> m_Input;
+  int64_t m_InputBase = 0;
+  std::unique_ptr<tess_test::ScopedCwd> m_Cwd;
+  std::unique_ptr<GxWindowSystem> m_Windows;
+  std::unique_ptr<GxEngineDevices> m_Devices;
+  std::unique_ptr<GxCore> m_Core;
+  bool m_Started = false;
+};
+
+std::string Click(const std::string& at, int frame = 0) { return std::to_string(frame) + " click " + at + "\n"; }
+std::string Click(int x, int y, int frame = 0) { return Click(std::to_string(x) + " " + std::to_string(y), frame); }
+
+// Places on the test game's screens.
+constexpr int kSystemTab[2] = {105, 60}, kSoundTab[2] = {250, 60}, kConfigBack[2] = {940, 724}, kConfigButton[2] = {830, 736};
+constexpr int kSliderX = 200, kSliderY = 216;  // hsld_textspeed, hsld_vol_bgm: 320 wide, knob 20
+
+}  // namespace
+
+// --- the configuration: at once, in the next message, and after a restart -------------------------
+
+TEST(ScreensFlow, ConfigurationChangesMusicVolumeAtOnceTextSpeedNextAndBothPersist) {
+  tess_test::TempDir dir;
+  Game g;
+  GameOptions options;
+  options.titleMusic = true;
+  MakeGame(dir.path(), g, options);
+  if (HasFatalFailure()) return;
+  int32_t setVolume = 0, setWait = 0;
+  {
+    Engine e(g);
+    ASSERT_TRUE(e.Start());
+    e.Frames(90);  // the title music has faded in
+    GxGameSound& sound = GxGetAudioSystem().GetChannels();
+    const double before = e.MusicVolume();
+    ASSERT_GE(before, 0) << "the title music plays";
+    EXPECT_DOUBLE_EQ(before, sound.BgmVolume());
+
+    // the music volume: the configuration from the title, its sound tab,
+    // the slider about a third of the way; the music follows in the same frame
+    e.Play(Click(TitleClick(5)), 0);
+    ASSERT_TRUE(e.UntilScreen(u"SeqConfig"));
+    e.Play(Click(kSoundTab[0], kSoundTab[1]));
+    e.Play(Click(kSliderX + 100, kSliderY), 1);
+    setVolume = e.Config().m_Volume_BGM;
+    EXPECT_GT(setVolume, 20);
+    EXPECT_LT(setVolume, 45);
+    const double during = e.MusicVolume();
+    EXPECT_DOUBLE_EQ(during, sound.BgmVolume());
+    EXPECT_LT(during, before);
+    if (GxGetAudioSystem().GetChannels().GetEngine()->VolumeToGain(0.5) == 0.5)  // linear volumes
+      EXPECT_NEAR(during, setVolume / 100.0, 1e-6);
+    e.Play(Click(kConfigBack[0], kConfigBack[1]), 0);
+    ASSERT_TRUE(e.UntilScreen(u"SeqTitle"));
+    EXPECT_DOUBLE_EQ(e.MusicVolume(), during) << "the title music goes on at the new volume";
+
+    // the text speed: letters of the first message after 24 frames at the
+    // default speed; then the configuration from the game, the slowest
+    // speed, and the letters of the next message after as many frames
+    const int kFrames = 24;
+    auto letters = [&](size_t message) {
+      EXPECT_TRUE(e.Until([&] { return e.recorder.lines.size() > message && e.LettersShown() > 0; }));
+      e.Frames(kFrames);
+      return e.LettersShown();
+    };
+    e.Play(Click(TitleClick(0)), 0);
+    ASSERT_TRUE(e.UntilScreen(u"SeqAvgMain"));
+    const int32_t normal = letters(0);
+    ASSERT_TRUE(e.UntilClickWait());
+    e.Play(Click(kConfigButton[0], kConfigButton[1]), 0);
+    ASSERT_TRUE(e.UntilScreen(u"SeqConfig"));
+    // the sound tab is still open (the open tab is kept): the system tab,
+    // then its text speed at the slow end
+    e.Play(Click(kSystemTab[0], kSystemTab[1]));
+    e.Play(Click(kSliderX + 10, kSliderY));
+    EXPECT_EQ(e.Config().m_TextWaitTime, 60) << "stored when the screen is left";
+    e.Play(Click(kConfigBack[0], kConfigBack[1]), 0);
+    ASSERT_TRUE(e.UntilScreen(u"SeqAvgMain"));
+    setWait = e.Config().m_TextWaitTime;
+    EXPECT_GE(setWait, 90);
+    EXPECT_EQ(e.Config().m_TextLongWaitTime, setWait * 8);
+    e.Play(Click(512, 300), 0);
+    const int32_t slow = letters(1);
+    ASSERT_GE(e.recorder.lines.size(), 2u);
+    EXPECT_EQ(e.recorder.lines[1], "ふたつめのメッセージです。");
+    // 400 ms: 60 ms a letter shows 6 or 7, about 100 ms a letter 4 or 5
+    EXPECT_GE(normal, 6);
+    EXPECT_LE(normal, 8);
+    EXPECT_GE(slow, 3);
+    EXPECT_LE(slow, 5);
+  }
+  EXPECT_TRUE(fs::exists(g.save / "userconf.dat"));
+
+  // a restart reads userconf.dat: the title music starts at the set volume
+  {
+    Engine e(g);
+    ASSERT_TRUE(e.Start());
+    e.Frames(90);
+    EXPECT_EQ(e.Config().m_Volume_BGM, setVolume);
+    EXPECT_EQ(e.Config().m_TextWaitTime, setWait);
+    const double volume = e.MusicVolume();
+    EXPECT_DOUBLE_EQ(volume, GxGetAudioSystem().GetChannels().BgmVolume());
+    if (GxGetAudioSystem().GetChannels().GetEngine()->VolumeToGain(0.5) == 0.5)
+      EXPECT_NEAR(volume, setVolume / 100.0, 1e-6);
+  }
+  EXPECT_EQ(Errors(g), "");
+}
+
+// --- the debug screen starts the game at the chosen label ---------------------------------------
+
+TEST(ScreensFlow, DebugScreenStartsTheGameAtTheChosenLabel) {
+  tess_test::TempDir dir;
+  Game g;
+  GameOptions options;
+  options.debugMode = true;
+  MakeGame(dir.path(), g, options);
+  if (HasFatalFailure()) return;
+  // with and without resetting the game first (btn_callfin)
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "btn_callfin on" : "btn_callfin off");
+    Engine e(g);
+    ASSERT_TRUE(e.Start());
+    // Shift held while start is clicked
+    e.Play("0 keydown LSHIFT\n2 click " + TitleClick(0) + "\n6 keyup LSHIFT\n", 0);
+    ASSERT_TRUE(e.UntilScreen(u"SeqDebug"));
+    auto* debug = dynamic_cast<SeqDebug*>(e.Core().GetTaskManage()->FindTask(u"SeqDebug"));
+    ASSERT_NE(debug, nullptr);
+    GxTaskUIListBoxFx* scripts = debug->GetScriptList();
+    GxTaskUIListBoxFx* labels = debug->GetLabelList();
+    ASSERT_NE(scripts, nullptr);
+    ASSERT_NE(labels, nullptr);
+    int32_t chapter = -1;
+    for (int32_t i = 0; i < scripts->GetItemCount(); ++i)
+      if (scripts->GetItem(i)->m_Text == u"chapter2") chapter = i;
+    ASSERT_GE(chapter, 0) << "the script list names chapter2";
+    EXPECT_EQ(scripts->GetItemCount(), 2);
+    const int row = scripts->GetRowHeight();
+    e.Play(Click(kDebugScriptsX + 60, kDebugListY + chapter * row + row / 2));
+    // its labels in line order, numbered from 1
+    ASSERT_EQ(labels->GetItemCount(), 3);
+    const char16_t* expected[3][2] = {
+        {u"00000001:", u"CH2_START"}, {u"00000003:", u"CH2_MIDDLE"}, {u"00000006:", u"RP_TWO"}};
+    for (int32_t i = 0; i < 3; ++i) {
+      const GxUIListItem* item = labels->GetItem(i);
+      EXPECT_EQ(GxUtf16ToUtf8(item->m_Text), GxUtf16ToUtf8(expected[i][0]));
+      ASSERT_EQ(item->m_Columns.size(), 1u);  // the second column
+      EXPECT_EQ(GxUtf16ToUtf8(item->m_Columns[0]), GxUtf16ToUtf8(expected[i][1]));
+    }
+    // nothing chosen yet: run and edit are off
+    EXPECT_FALSE(debug->Widget(u"btn_runlabel")->IsEnabled());
+    EXPECT_FALSE(debug->Widget(u"btn_editlabel")->IsEnabled());
+    e.Play(Click(kDebugLabelsX + 60, kDebugListY + 1 * row + row / 2));
+    ASSERT_EQ(labels->GetSelection(), 1);
+    EXPECT_TRUE(debug->Widget(u"btn_runlabel")->IsEnabled());
+    if (reset) e.Play(Click(430, 624));  // btn_callfin
+    EXPECT_EQ(debug->Widget(u"btn_callfin")->GetValueFlag(), reset);
+    e.Play(Click(110, 624), 0);  // btn_runlabel
+    ASSERT_TRUE(e.UntilScreen(u"SeqAvgMain"));
+    EXPECT_EQ(e.Slot().m_CurrentParam2, 2);
+    ASSERT_TRUE(e.UntilClickWait());
+    ASSERT_FALSE(e.recorder.lines.empty());
+    EXPECT_EQ(e.recorder.lines[0], "第二章のなかほどです。");
+    // the message is on screen, not under a fade
+    e.Frames(2);
+    std::vector<uint32_t> px;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(GxGraphics::ReadLastFrame(px, w, h));
+    Shot s;
+    s.px = px;
+    s.w = w;
+    s.h = h;
+    EXPECT_TRUE(HasContent(s, 10, 566, 300, 24, 0xFF000000, "the message's letters"));
+  }
+  EXPECT_EQ(Errors(g), "");
+}
+
+// --- a replayed scene from the replay gallery --------------------------------------------------
+
+TEST(ScreensFlow, ReplayPlaysTheSceneAndReturnsToTheGallery) {
+  tess_test::TempDir dir;
+  Game g;
+  MakeGame(dir.path(), g);
+  if (HasFatalFailure()) return;
+  Engine e(g);
+  ASSERT_TRUE(e.Start());
+  e.Perman().MarkReplayLabel(u"RP_ONE");
+  e.Perman().MarkReplayLabel(u"RP_TWO");
+  e.Play(Click(TitleClick(3)), 0);
+  ASSERT_TRUE(e.UntilScreen(u"SeqRPMode"));
+  struct Case {
+    int x;  // the thumbnail button
+    std::vector<std::string> messages;
+    const char* end;
+  };
+  const Case cases[] = {
+      {165, {"リプレイの場面です。", "リプレイのつづきです。"}, "RP.END"},
+      {335, {"ふたつめのリプレイです。"}, "the end of its file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    e.recorder.lines.clear();
+    EXPECT_FALSE(e.Data().m_ReplayFlag);
+    e.Play(Click(c.x, 170), 0);
+    ASSERT_TRUE(e.UntilScreen(u"SeqAvgMain"));
+    EXPECT_EQ(e.Slot().m_CurrentParam1, 1) << "a replay";
+    for (size_t i = 0; i < c.messages.size(); ++i) {
+      ASSERT_TRUE(e.UntilClickWait());
+      ASSERT_EQ(e.recorder.lines.size(), i + 1);
+      EXPECT_EQ(e.recorder.lines[i], c.messages[i]);
+      EXPECT_TRUE(e.Data().m_ReplayFlag) << "while the scene plays";
+      e.Play(Click(512, 300), 0);
+    }
+    ASSERT_TRUE(e.UntilScreen(u"SeqRPMode"));
+    EXPECT_EQ(e.recorder.lines.size(), c.messages.size()) << "nothing after the scene";
+    EXPECT_FALSE(e.Data().m_ReplayFlag) << "after the scene";
+  }
+  // back to the title, then a new game is an ordinary one
+  e.Play(Click(940, 724), 0);
+  ASSERT_TRUE(e.UntilScreen(u"SeqTitle"));
+  EXPECT_FALSE(e.Data().m_ReplayFlag);
+  e.Play(Click(TitleClick(0)), 0);
+  ASSERT_TRUE(e.UntilScreen(u"SeqAvgMain"));
+  EXPECT_FALSE(e.Data().m_ReplayFlag);
+  ASSERT_TRUE(e.UntilClickWait());
+  EXPECT_EQ(e.recorder.lines.back(), "はじめのメッセージです。");
+  EXPECT_EQ(Errors(g), "");
+}
