@@ -206,13 +206,27 @@ TEST(ScreensFlow, ConfigurationChangesMusicVolumeAtOnceTextSpeedNextAndBothPersi
     ASSERT_TRUE(e.UntilClickWait());
     e.Play(Click(kConfigButton[0], kConfigButton[1]), 0);
     ASSERT_TRUE(e.UntilScreen(u"SeqConfig"));
-    // the sound tab is still open (the open tab is kept): the system tab,
-    // then its text speed at the slow end
+    // the sound tab is still open (the open tab is kept): the effects test
+    // sound (three seconds) plays there
+    auto effectPlaying = [] {
+      GxSoundEngineBase* engine = GxGetAudioSystem().GetChannels().GetEngine();
+      for (int ch = GxGameSound::kChSe0; ch <= GxGameSound::kChSystemSound; ++ch)
+        if (engine->IsChannelPlaying(ch)) return true;
+      return false;
+    };
+    e.Play(Click(670, 216), 2);  // btn_test_se
+    EXPECT_TRUE(effectPlaying());
+    // then the system tab, its text speed at the slow end
     e.Play(Click(kSystemTab[0], kSystemTab[1]));
     e.Play(Click(kSliderX + 10, kSliderY));
     EXPECT_EQ(e.Config().m_TextWaitTime, 60) << "stored when the screen is left";
     e.Play(Click(kConfigBack[0], kConfigBack[1]), 0);
     ASSERT_TRUE(e.UntilScreen(u"SeqAvgMain"));
+    // the test sound ended with the screen, and the scene's sound effects
+    // (saved with the game) know nothing of it
+    EXPECT_FALSE(effectPlaying()) << "the test sound ends when the screen is left";
+    for (int ch = GxGameSound::kChSe0; ch < GxGameSound::kChSe0 + 4; ++ch)
+      EXPECT_TRUE(GxGetAudioSystem().GetChannels().GetRecord(ch).m_FileName.empty()) << ch;
     setWait = e.Config().m_TextWaitTime;
     EXPECT_GE(setWait, 90);
     EXPECT_EQ(e.Config().m_TextLongWaitTime, setWait * 8);

@@ -201,6 +201,8 @@ void MakeGame(const fs::path& root, Game& g, const GameOptions& options) {
   for (int i = 0; i < 4; ++i) t.Layout("$UI:SeqConfig", "btn_cfg", common[i], -1, commonX[i], 700);
   t.Layout("$UI_SYSTEM:SeqConfig", "hsld", "hsld_textspeed", -1, 200, 200, 0, "-50", "-100", "0");
   t.Layout("$UI_SOUND:SeqConfig", "hsld", "hsld_vol_bgm", -1, 200, 200, 0, "100", "0", "100");
+  t.Layout("$UI_SOUND:SeqConfig", "btn_cfg", "btn_test_se", -1, 600, 192);
+  WriteTone(g.dir / "sounds/test/test_se.wav", 3000);
   // galleries
   t.Module(18, "btn_thumb", "ui_extra", "btn_thumb", 130, 100);
   ButtonPictures(parts / "ui_extra", "btn_thumb", 130, 100, 0xFF303030, 0, false);
