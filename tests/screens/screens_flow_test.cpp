@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "screens/seq_debug.h"
+#include "screens/seq_gallery.h"
 #include "screens_test_game.h"
 #include "task/task_manage.h"
 #include "test_support.h"
@@ -374,5 +375,79 @@ TEST(ScreensFlow, ReplayPlaysTheSceneAndReturnsToTheGallery) {
   EXPECT_FALSE(e.Data().m_ReplayFlag);
   ASSERT_TRUE(e.UntilClickWait());
   EXPECT_EQ(e.recorder.lines.back(), "はじめのメッセージです。");
+  EXPECT_EQ(Errors(g), "");
+}
+
+// --- the music room -------------------------------------------------------------------------------
+
+TEST(ScreensFlow, MusicRoomPlaysStepsOverUnreachableTracksWrapsAndStops) {
+  tess_test::TempDir dir;
+  Game g;
+  MakeGame(dir.path(), g);
+  if (HasFatalFailure()) return;
+  Engine e(g);
+  ASSERT_TRUE(e.Start());
+  auto* room = dynamic_cast<SeqBGMMode*>(e.Core().GetTaskManage()->FindTask(u"SeqBGMMode"));
+  ASSERT_NE(room, nullptr);
+  GxGameSound& sound = GxGetAudioSystem().GetChannels();
+  // what plays: the track number of the music record while music plays, 0 when none
+  auto playing = [&]() -> int {
+    if (!sound.IsPlaying(GxGameSound::kChBgm0) && !sound.IsPlaying(GxGameSound::kChBgm1)) return 0;
+    const std::string file = GxUtf16ToUtf8(sound.GetBgmRecord().m_FileName);
+    for (int n = 1; n <= 3; ++n)
+      if (file == "bgms/track" + std::to_string(n) + ".wav") return n;
+    return -1;
+  };
+  auto value = [&](const char16_t* name, int index = 0) { return room->Widget(name, index)->GetValueFlag(); };
+  const std::string play = "240 620", stop = "340 620", prev = "440 620", next = "540 620";
+
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit == 0 ? "first visit" : "second visit");
+    e.Play(Click(TitleClick(4)), 0);
+    ASSERT_TRUE(e.UntilScreen(u"SeqBGMMode"));
+    // on entering: no track, stop selected, no marker
+    EXPECT_EQ(room->GetTrackCount(), 3);
+    EXPECT_EQ(room->GetCurrentTrack(), 0);
+    EXPECT_TRUE(value(u"btn_bgmstop"));
+    EXPECT_FALSE(value(u"btn_bgmplay"));
+    EXPECT_FALSE(room->Widget(u"tip_playing")->IsVisible());
+    for (int n = 1; n <= 3; ++n) EXPECT_FALSE(value(u"btn_bgmselect", n)) << n;
+
+    struct Step {
+      std::string click;
+      int track;  // then current and playing
+    };
+    const Step steps[] = {
+        {play, 1},                // the first reachable track
+        {next, 3},                // track 2 cannot be reached with next
+        {next, 1},                // wraps to the first
+        {prev, 3},                // and back
+        {"350 234", 2},           // chosen directly it plays
+        {prev, 1},                // from 2 the previous reachable one
+    };
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.click);
+      e.Play(Click(s.click), 2);
+      EXPECT_EQ(room->GetCurrentTrack(), s.track);
+      EXPECT_EQ(playing(), s.track);
+      EXPECT_TRUE(value(u"btn_bgmplay"));
+      EXPECT_FALSE(value(u"btn_bgmstop"));
+      EXPECT_TRUE(value(u"btn_bgmselect", s.track));
+      // the marker 37 pixels left of the track's button
+      GxTaskUIBase* tip = room->Widget(u"tip_playing");
+      EXPECT_TRUE(tip->IsVisible());
+      EXPECT_EQ(tip->GetPosition().x, 200 - 37);
+      EXPECT_EQ(tip->GetPosition().y, 90 + s.track * 60);
+    }
+    e.Play(Click(stop), 70);  // fades out over a second
+    EXPECT_EQ(playing(), 0);
+    EXPECT_TRUE(value(u"btn_bgmstop"));
+    EXPECT_FALSE(room->Widget(u"tip_playing")->IsVisible());
+    // play again: the current track, from the start
+    e.Play(Click(play), 2);
+    EXPECT_EQ(playing(), 1);
+    e.Play(Click(940, 724), 0);
+    ASSERT_TRUE(e.UntilScreen(u"SeqTitle"));
+  }
   EXPECT_EQ(Errors(g), "");
 }

@@ -171,7 +171,8 @@ void MakeGame(const fs::path& root, Game& g, const GameOptions& options) {
   for (const char* b : {"btn_dlgshutdown_yes", "btn_dlgshutdown_no"}) t.Layout("dlg_shutdown", "btn_dlg", b, -1, 0, 160);
   // sets the screens always add
   WriteRect(parts / "ui_facepanel/face_none.png", 8, 8, 0xFF000000);
-  WriteRect(parts / "ui_bgmname/bgm01.png", 8, 8, 0xFF000000);
+  for (const char* name : {"bgm01", "bgm02", "bgm03"})
+    WriteRect(parts / "ui_bgmname" / (std::string(name) + ".png"), 8, 8, 0xFF000000);
   // the engine's bitmap fonts (plain blocks: the tests look at places, not letters)
   WriteSolid(g.dir / "fonts/FONT16SYS.png", 128, 96, 0xFFFFFFFF);
   WriteSolid(g.dir / "fonts/FONT8NUM.png", 56, 64, 0xFFFFFFFF);
@@ -225,8 +226,8 @@ void MakeGame(const fs::path& root, Game& g, const GameOptions& options) {
     t.Layout(screen, "btn_arrow", "btn_next", -1, 400, 700);
     t.Layout(screen, "btn_back", "btn_back", -1, 880, 700);
   }
-  t.Layout("$UI:SeqBGMMode", "btn_track", "btn_bgmselect", 1, 200, 150, 1);
-  t.Layout("$UI:SeqBGMMode", "btn_track", "btn_bgmselect", 2, 200, 210, 1);
+  // the tracks in a radio group of their own; play and stop are group 1
+  for (int n = 1; n <= 3; ++n) t.Layout("$UI:SeqBGMMode", "btn_track", "btn_bgmselect", n, 200, 90 + n * 60, 2);
   t.Module(20, "btn_mode", "ui_extra", "btn_mode", 80, 40);
   ButtonPictures(parts / "ui_extra", "btn_mode", 80, 40, kPageColor, kPageOnColor, true);
   t.Layout("$UI:SeqBGMMode", "btn_mode", "btn_bgmplay", -1, 200, 600, 1);
@@ -294,8 +295,12 @@ void MakeGame(const fs::path& root, Game& g, const GameOptions& options) {
   std::ofstream(data / "db_cgmode.txt") << "# ID\tGroup\tThumbnail\tFileName x32\tCount\n" << cgRow << "\t3\n";
   std::ofstream(data / "db_rpmode.txt") << "# ID\tGroup\tThumbnail\tLabel\tHelp\n0\t1\tth_rp01.png\tRP_ONE\tthe scene\n"
                                        << "1\t1\tth_rp01.png\tRP_TWO\tthe scene at the end of a file\n";
-  std::ofstream(data / "db_bgmmode.txt")
-      << "# ID\tName\tFileName\tLoopPosTime\tButtonIndex\n1\tbgm01\ttrack1.ogg\t0\t1\n2\tbgm02\ttrack2.ogg\t0\t1\n";
+  // three tracks; the second is not reached by previous / next
+  std::ofstream(data / "db_bgmmode.txt") << "# ID\tName\tFileName\tLoopPosTime\tButtonIndex\n"
+                                            "1\tbgm01\ttrack1.wav\t0\t1\n"
+                                            "2\tbgm02\ttrack2.wav\t0\t0\n"
+                                            "3\tbgm03\ttrack3.wav\t0\t2\n";
+  for (int n = 1; n <= 3; ++n) WriteTone(g.dir / ("bgms/track" + std::to_string(n) + ".wav"), 2000);
   std::ofstream(data / "db_avgchar.txt")
       << "# ID\tCharName\tSubLayerNum\tStandPath\tNCProjFileName\tVoicePath\tVoiceVolumeID\tComment\n"
          "0\t語り\t0\t\t\t\t0\tnarration\n";
