@@ -23,6 +23,7 @@
 #include "input/input_script.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "screens/seq_config.h"
 #include "screens/seq_debug.h"
 #include "screens/seq_gallery.h"
 #include "screens_test_game.h"
@@ -449,5 +450,77 @@ TEST(ScreensFlow, MusicRoomPlaysStepsOverUnreachableTracksWrapsAndStops) {
     e.Play(Click(940, 724), 0);
     ASSERT_TRUE(e.UntilScreen(u"SeqTitle"));
   }
+  EXPECT_EQ(Errors(g), "");
+}
+
+// --- the configuration's voice panel ------------------------------------------------------------
+
+TEST(ScreensFlow, VoicePanelScrollsItsNineRowsAndEachPlateEditsItsOwnVoice) {
+  tess_test::TempDir dir;
+  Game g;
+  MakeGame(dir.path(), g);
+  if (HasFatalFailure()) return;
+  Engine e(g);
+  ASSERT_TRUE(e.Start());
+  auto* config = dynamic_cast<SeqConfig*>(e.Core().GetTaskManage()->FindTask(u"SeqConfig"));
+  ASSERT_NE(config, nullptr);
+  e.Play(Click(TitleClick(5)), 0);
+  ASSERT_TRUE(e.UntilScreen(u"SeqConfig"));
+  e.Play(Click(385, 60));  // the voice tab
+  ASSERT_EQ(config->GetOpenTab(), GxConfigScreen::kTabVoice);
+  ASSERT_EQ(config->GetVoiceEntries().size(), 9u);
+  EXPECT_EQ(config->GetMaxVoiceScroll(), 2);
+
+  auto control = [&](const char16_t* name, int i = 0) { return config->FindControl(GxConfigScreen::kTabVoice, name, i); };
+  // plates by scroll row: the voice IDs shown (-1 none), whether up and down can be pressed
+  struct Row {
+    const char* how;
+    std::string input;
+    int32_t scroll;
+    int32_t ids[6];
+  };
+  const Row rows[] = {
+      {"entered", "", 0, {2, 4, 6, 7, 3, 9}},
+      {"down", Click(990, 480), 1, {6, 7, 3, 9, 1, 8}},
+      {"down", Click(990, 480), 2, {3, 9, 1, 8, 5, -1}},
+      {"down at the end", Click(990, 480), 2, {3, 9, 1, 8, 5, -1}},
+      {"wheel up", "0 move 512 650\n1 wheel 1\n", 1, {6, 7, 3, 9, 1, 8}},
+      {"up", Click(990, 120), 0, {2, 4, 6, 7, 3, 9}},
+      {"wheel down twice", "0 move 512 650\n1 wheel -1\n5 wheel -1\n", 2, {3, 9, 1, 8, 5, -1}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.how);
+    if (!r.input.empty()) e.Play(r.input, 3);
+    EXPECT_EQ(config->GetVoiceScroll(), r.scroll);
+    EXPECT_EQ(control(u"btn_scrollup_voice")->IsEnabled(), r.scroll != 0);
+    EXPECT_EQ(control(u"btn_scrolldown_voice")->IsEnabled(), r.scroll < 2);
+    for (int i = 0; i < 6; ++i) {
+      const int32_t id = r.ids[i];
+      EXPECT_EQ(config->GetPlateVoiceID(i), id) << "plate " << i;
+      for (const char16_t* part : {u"tip_voiceplate", u"hsld_vol_voice", u"btn_test_voice", u"btn_systemvoice"})
+        EXPECT_EQ(control(part, i)->IsVisible(), id >= 0) << "plate " << i;
+      if (id < 0) continue;
+      // a test file: IDs 1, 3, 6; a system voice: IDs 1, 4, 6
+      EXPECT_EQ(control(u"btn_test_voice", i)->IsEnabled(), id == 1 || id == 3 || id == 6) << "plate " << i;
+      EXPECT_EQ(control(u"btn_systemvoice", i)->IsEnabled(), id == 1 || id == 4 || id == 6) << "plate " << i;
+      EXPECT_EQ(control(u"hsld_vol_voice", i)->GetValueRounded(), e.Config().m_Volume_Voice[static_cast<size_t>(id)])
+          << "plate " << i;
+    }
+  }
+  // at scroll 2 plate 0 is voice 3: its slider to about a quarter edits
+  // voice 3 alone, and the plate shows that voice again after scrolling
+  const std::vector<int32_t> before(e.Config().m_Volume_Voice.begin(), e.Config().m_Volume_Voice.end());
+  e.Play(Click(VoicePlateX(0) + 100 + 80, VoicePlateY(0) + 36));
+  const int32_t set = e.Config().m_Volume_Voice[3];
+  EXPECT_LT(set, 40);
+  for (size_t id = 0; id < before.size(); ++id)
+    if (id != 3) EXPECT_EQ(e.Config().m_Volume_Voice[id], before[id]) << id;
+  e.Play(Click(990, 120), 3);  // up: plate 0 is voice 6, plate 2 voice 3
+  EXPECT_EQ(control(u"hsld_vol_voice", 0)->GetValueRounded(), before[6]);
+  EXPECT_EQ(control(u"hsld_vol_voice", 2)->GetValueRounded(), set);
+  e.Play(Click(kConfigBack[0], kConfigBack[1]), 0);
+  ASSERT_TRUE(e.UntilScreen(u"SeqTitle"));
+  EXPECT_EQ(e.Config().m_Volume_Voice[3], set);
+  EXPECT_EQ(e.Config().m_Volume_Voice[6], before[6]);
   EXPECT_EQ(Errors(g), "");
 }

@@ -203,6 +203,30 @@ void MakeGame(const fs::path& root, Game& g, const GameOptions& options) {
   t.Layout("$UI_SYSTEM:SeqConfig", "hsld", "hsld_textspeed", -1, 200, 200, 0, "-50", "-100", "0");
   t.Layout("$UI_SOUND:SeqConfig", "hsld", "hsld_vol_bgm", -1, 200, 200, 0, "100", "0", "100");
   t.Layout("$UI_SOUND:SeqConfig", "btn_cfg", "btn_test_se", -1, 600, 192);
+  // the voice tab: six plates, two a row, and the scroll controls
+  t.Module(15, "tip_voiceplate", "ui_config", "tip_voiceplate", 440, 150);
+  WriteRect(parts / "ui_config/tip_voiceplate.png", 440, 150, kPlateColor);
+  t.Module(18, "btn_small", "ui_config", "btn_small", 60, 40);
+  ButtonPictures(parts / "ui_config", "btn_small", 60, 40, kPageColor, 0, false);
+  t.Module(19, "btn_voiceswitch", "ui_config", "btn_voiceswitch", 60, 40);
+  ButtonPictures(parts / "ui_config", "btn_voiceswitch", 60, 40, kTabColor, kTabOnColor, true);
+  t.Module(31, "vsld_config", "ui_config", "vsld", 20, 300);
+  WriteRect(parts / "ui_config/vsld_off.png", 20, 20, kKnobColor);
+  WriteRect(parts / "ui_config/vsld_back.png", 20, 300, kTrackColor);
+  for (int i = 0; i < 6; ++i) {
+    const int x = VoicePlateX(i), y = VoicePlateY(i);
+    t.Layout("$UI_VOICE:SeqConfig", "hsld", "hsld_vol_voice", i, x + 100, y + 20, 0, "100", "0", "100");
+    t.Layout("$UI_VOICE:SeqConfig", "btn_small", "btn_test_voice", i, x + 100, y + 80);
+    t.Layout("$UI_VOICE:SeqConfig", "btn_voiceswitch", "btn_systemvoice", i, x + 200, y + 80);
+  }
+  // the plates after their controls (the first widget under the pointer
+  // takes a press), drawn below them
+  for (int i = 0; i < 6; ++i)
+    t.Layout("$UI_VOICE:SeqConfig", "tip_voiceplate", "tip_voiceplate", i, VoicePlateX(i), VoicePlateY(i), 0, "", "",
+             "", 1, -1);
+  t.Layout("$UI_VOICE:SeqConfig", "vsld_config", "hsld_scroll_voice", -1, 990, 150, 0, "0", "0", "0");
+  t.Layout("$UI_VOICE:SeqConfig", "btn_small", "btn_scrollup_voice", -1, 960, 100);
+  t.Layout("$UI_VOICE:SeqConfig", "btn_small", "btn_scrolldown_voice", -1, 960, 460);
   WriteTone(g.dir / "sounds/test/test_se.wav", 3000);
   // galleries
   t.Module(18, "btn_thumb", "ui_extra", "btn_thumb", 130, 100);
@@ -306,7 +330,19 @@ void MakeGame(const fs::path& root, Game& g, const GameOptions& options) {
          "0\t語り\t0\t\t\t\t0\tnarration\n";
   std::ofstream(data / "db_voicevolume.txt")
       << "# ID\tPanelVisible\tPanelOrder\tFacePanelFileName\tSoundTestFileName\tSystemVoiceExist\tSystemVoiceEnabled\t"
-         "Comment\n0\t0\t0\t\t\t0\t0\tnarration\n";
+         "Comment\n0\t0\t0\t\t\t0\t0\tnarration\n"
+      // nine rows on the voice panel, ordered by PanelOrder (equal orders
+      // in table order): IDs 2 4 6 7 3 9 1 8 5
+      << "1\t1\t5\t\ttest1\t1\t1\tone\n"
+         "2\t1\t1\t\t\t0\t0\ttwo\n"
+         "3\t1\t3\t\ttest3\t0\t0\tthree\n"
+         "4\t1\t1\t\t\t1\t1\tfour\n"
+         "5\t1\t9\t\t\t0\t0\tfive\n"
+         "6\t1\t2\t\ttest6\t1\t1\tsix\n"
+         "7\t1\t2\t\t\t0\t0\tseven\n"
+         "8\t1\t7\t\t\t0\t0\teight\n"
+         "9\t1\t4\t\t\t0\t0\tnine\n"
+         "10\t0\t0\t\t\t0\t0\tnot on the panel\n";
   std::ofstream(data / "db_systemvoice.txt") << "# ID\tComment\tVoicePath\tVoiceFileName\n";
 
   // the image sets

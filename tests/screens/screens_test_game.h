@@ -56,6 +56,10 @@ inline constexpr uint32_t kPlateColor = 0xFF284060, kPageColor = 0xFFA0A0A0, kPa
 // pixels from the top of the list)
 inline constexpr int kDebugScriptsX = 40, kDebugLabelsX = 500, kDebugListY = 80;
 
+// the configuration's voice plates, two a row
+inline int VoicePlateX(int i) { return 40 + (i % 2) * 460; }
+inline int VoicePlateY(int i) { return 100 + (i / 2) * 170; }
+
 inline int TitleX() { return 400; }
 inline int TitleY(int i) { return 176 + i * 64; }
 
@@ -71,9 +75,9 @@ class Tables {
   }
   void Layout(const std::string& parent, const std::string& module, const std::string& task, int index, int x, int y,
               int group = 0, const std::string& value = "", const std::string& min = "", const std::string& max = "",
-              int visible = 1) {
+              int visible = 1, int orderZ = 0) {
     layout << ++m_LayoutID << '\t' << parent << "\t0\t" << module << '\t' << task << '\t' << index << "\t1\t" << visible
-           << "\t1\t" << x << '\t' << y << "\t0\t" << group << "\t\t\t0\t" << value << '\t' << min << '\t' << max
+           << "\t1\t" << x << '\t' << y << '\t' << orderZ << '\t' << group << "\t\t\t0\t" << value << '\t' << min << '\t' << max
            << "\t-1\t\n";
   }
   std::ostringstream modules, layout;
