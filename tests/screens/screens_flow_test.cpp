@@ -7,6 +7,7 @@
 // path); the engine's state is looked at directly.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -266,6 +267,12 @@ TEST(ScreensFlow, DebugScreenStartsTheGameAtTheChosenLabel) {
   Game g;
   GameOptions options;
   options.debugMode = true;
+  // the editor: a stand-in that writes down what it was given
+  const fs::path editor = dir.path() / "editor.sh", opened = dir.path() / "opened.txt";
+  std::ofstream(editor) << "#!/bin/sh\necho \"$@\" > '" << opened.string() << ".part' && mv '" << opened.string()
+                        << ".part' '" << opened.string() << "'\n";
+  fs::permissions(editor, fs::perms::owner_all);
+  options.settingIni = "TextEditorCommand = '" + editor.string() + "' %file %line\n";
   MakeGame(dir.path(), g, options);
   if (HasFatalFailure()) return;
   // with and without resetting the game first (btn_callfin)
@@ -305,6 +312,13 @@ TEST(ScreensFlow, DebugScreenStartsTheGameAtTheChosenLabel) {
     e.Play(Click(kDebugLabelsX + 60, kDebugListY + 1 * row + row / 2));
     ASSERT_EQ(labels->GetSelection(), 1);
     EXPECT_TRUE(debug->Widget(u"btn_runlabel")->IsEnabled());
+    if (!reset) {
+      // edit opens the label's file at its line (counted from 1) in the editor
+      e.Play(Click(270, 624));  // btn_editlabel
+      ASSERT_TRUE(e.Until([&] { return fs::exists(opened); }, 300)) << "the editor ran";
+      EXPECT_EQ(tess_test::ReadFile(opened), (fs::weakly_canonical(g.dir) / "scripts/chapter2.qor").string() + " 3\n");
+      EXPECT_EQ(e.Current(), u"SeqDebug");
+    }
     if (reset) e.Play(Click(430, 624));  // btn_callfin
     EXPECT_EQ(debug->Widget(u"btn_callfin")->GetValueFlag(), reset);
     e.Play(Click(110, 624), 0);  // btn_runlabel

@@ -123,7 +123,8 @@ void MakeGame(const fs::path& root, Game& g, const GameOptions& options) {
       << "APP_TITLE = " << UniqueTitle("ScreensTest") << "\nAPP_SAVEDIR = SAVE\n"
       << (options.opening.empty() ? "" : "MOV_NAME_OPENING = " + options.opening + "\n")
       << (options.titleMusic ? "BGM_NAME_TITLE = title.wav\nBGM_LOOP_TITLE = 0\n" : "");
-  if (options.debugMode) std::ofstream(g.dir / "setting.ini") << "DebugModeFlag = 1\n";
+  if (options.debugMode || !options.settingIni.empty())
+    std::ofstream(g.dir / "setting.ini") << (options.debugMode ? "DebugModeFlag = 1\n" : "") << options.settingIni;
   if (options.titleMusic) WriteTone(g.dir / "bgms/title.wav", 2000);
 
   // screen backgrounds and the scene's pictures

@@ -94,6 +94,7 @@ struct Game {
 struct GameOptions {
   std::string opening;     // MOV_NAME_OPENING
   bool debugMode = false;  // setting.ini with DebugModeFlag
+  std::string settingIni;  // more lines of setting.ini
   bool titleMusic = false; // BGM_NAME_TITLE: a looping tone, bgms/title.wav
 };
 
