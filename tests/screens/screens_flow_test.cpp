@@ -28,6 +28,8 @@
 #include "screens/seq_debug.h"
 #include "screens/seq_gallery.h"
 #include "screens_test_game.h"
+#include "task/seq_system.h"
+#include "input/input.h"
 #include "task/task_manage.h"
 #include "test_support.h"
 #include "ui/ui_lists.h"
@@ -59,6 +61,7 @@ class Engine {
     m_Core.reset();
     m_Devices.reset();
     m_Windows.reset();
+    GxUserConfig::SetKeyBindingHooks({});
     GxSetClock(nullptr);
   }
 
@@ -80,6 +83,9 @@ class Engine {
     o.hasSeed = true;
     o.seed = 1;
     m_Core->SetOptions(o);
+    // the key map reaches the input devices as in the engine's program
+    GxUserConfig::SetKeyBindingHooks(
+        {&GxInputKeyNameToCode, &GxInputRegisterKey, &GxInputClearKeys, &GxInputSetPadSettings});
     if (!m_Core->Initialize(nullptr)) return false;
     m_Started = true;
     if (SeqAvgMain* avg = SeqAvgMain::Find(m_Core->GetTaskManage())) avg->SetObserver(&recorder);
@@ -257,6 +263,51 @@ TEST(ScreensFlow, ConfigurationChangesMusicVolumeAtOnceTextSpeedNextAndBothPersi
     if (GxGetAudioSystem().GetChannels().GetEngine()->VolumeToGain(0.5) == 0.5)
       EXPECT_NEAR(volume, setVolume / 100.0, 1e-6);
   }
+  EXPECT_EQ(Errors(g), "");
+}
+
+// --- resetting the settings --------------------------------------------------------------------
+
+TEST(ScreensFlow, ResetGoesBackToTheDefaultsButKeepsTheScreenMode) {
+  tess_test::TempDir dir;
+  Game g;
+  GameOptions options;
+  options.titleMusic = true;
+  MakeGame(dir.path(), g, options);
+  if (HasFatalFailure()) return;
+  Engine e(g);
+  ASSERT_TRUE(e.Start());
+  e.Frames(90);
+  const double music = e.MusicVolume();
+  auto* config = dynamic_cast<SeqConfig*>(e.Core().GetTaskManage()->FindTask(u"SeqConfig"));
+  ASSERT_NE(config, nullptr);
+  e.Play(Click(TitleClick(5)), 0);
+  ASSERT_TRUE(e.UntilScreen(u"SeqConfig"));
+  // full screen, the slowest text, the quietest music
+  e.Play(Click(410, 320));  // btn_fullscreen
+  const int32_t mode = e.Config().m_ScreenMode;
+  EXPECT_TRUE(config->FindControl(GxConfigScreen::kTabSystem, u"btn_fullscreen", 1)->GetValueFlag() == (mode == 1));
+  e.Play(Click(kSliderX + 10, kSliderY));
+  e.Play(Click(kSoundTab[0], kSoundTab[1]));
+  e.Play(Click(kSliderX + 10, kSliderY), 1);
+  EXPECT_LT(e.Config().m_Volume_BGM, 10);
+  EXPECT_LT(e.MusicVolume(), music);
+  // reset, confirmed
+  e.Play(Click(270, 724));  // btn_init
+  EXPECT_EQ(config->GetOpenDialogKey(), u"SeqConfig_INITCONF");
+  e.Play("30 key RETURN\n40 key RETURN\n", 1);  // yes, once the dialog has opened
+  EXPECT_EQ(config->GetOpenDialogKey(), u"");
+  EXPECT_EQ(e.Config().m_Volume_BGM, 80);
+  EXPECT_EQ(config->FindControl(GxConfigScreen::kTabSound, u"hsld_vol_bgm")->GetValueRounded(), 80);
+  EXPECT_DOUBLE_EQ(e.MusicVolume(), music) << "the default volume at once";
+  EXPECT_EQ(config->FindControl(GxConfigScreen::kTabSystem, u"hsld_textspeed")->GetValueRounded(), -60);
+  EXPECT_EQ(e.Config().m_ScreenMode, mode) << "the screen mode is kept";
+  EXPECT_EQ(config->FindControl(GxConfigScreen::kTabSystem, u"btn_fullscreen", 1)->GetValueFlag(), mode == 1);
+  e.Play(Click(kConfigBack[0], kConfigBack[1]), 0);
+  ASSERT_TRUE(e.UntilScreen(u"SeqTitle"));
+  EXPECT_EQ(e.Config().m_TextWaitTime, 60);
+  EXPECT_EQ(e.Config().m_TextLongWaitTime, 480);
+  EXPECT_EQ(e.Config().m_ScreenMode, mode);
   EXPECT_EQ(Errors(g), "");
 }
 
@@ -536,5 +587,40 @@ TEST(ScreensFlow, VoicePanelScrollsItsNineRowsAndEachPlateEditsItsOwnVoice) {
   ASSERT_TRUE(e.UntilScreen(u"SeqTitle"));
   EXPECT_EQ(e.Config().m_Volume_Voice[3], set);
   EXPECT_EQ(e.Config().m_Volume_Voice[6], before[6]);
+  EXPECT_EQ(Errors(g), "");
+}
+
+// --- the system's dialogs from the game's layout answer the mouse ------------------------------
+
+TEST(ScreensFlow, DialogButtonsTakeClicksOverTheirFrame) {
+  tess_test::TempDir dir;
+  Game g;
+  MakeGame(dir.path(), g);
+  if (HasFatalFailure()) return;
+  Engine e(g);
+  ASSERT_TRUE(e.Start());
+  auto* system = dynamic_cast<SeqSystem*>(e.Core().GetTaskManage()->GetSystemSequence());
+  ASSERT_NE(system, nullptr);
+  // the dialogs (520 x 220, centred) put their two buttons side by side
+  const std::string yes = "398 456", no = "625 456";
+  // the quit confirmation: no closes it
+  e.Play(Click(TitleClick(7)), 30);
+  ASSERT_TRUE(system->IsShutdownDialogOpen());
+  e.Play(Click(no), 5);
+  EXPECT_FALSE(system->IsShutdownDialogOpen());
+  EXPECT_EQ(e.Current(), u"SeqTitle");
+  // a click on the frame beside the buttons does nothing, not even below it
+  e.Play(Click(TitleClick(5)), 0);
+  ASSERT_TRUE(e.UntilScreen(u"SeqConfig"));
+  e.Play(Click(110, 724), 30);  // btn_title
+  ASSERT_TRUE(system->IsUserDialogOpen());
+  e.Play(Click(512, 300), 5);
+  EXPECT_TRUE(system->IsUserDialogOpen());
+  EXPECT_EQ(e.Current(), u"SeqConfig");
+  // yes: back to the title
+  e.Play(Click(yes), 0);
+  ASSERT_TRUE(e.UntilScreen(u"SeqTitle"));
+  EXPECT_FALSE(system->IsUserDialogOpen());
+  EXPECT_EQ(e.Slot().m_CurrentParam2, 6);
   EXPECT_EQ(Errors(g), "");
 }

@@ -202,6 +202,8 @@ void MakeGame(const fs::path& root, Game& g, const GameOptions& options) {
   const int commonX[4] = {40, 200, 360, 880};
   for (int i = 0; i < 4; ++i) t.Layout("$UI:SeqConfig", "btn_cfg", common[i], -1, commonX[i], 700);
   t.Layout("$UI_SYSTEM:SeqConfig", "hsld", "hsld_textspeed", -1, 200, 200, 0, "-50", "-100", "0");
+  t.Layout("$UI_SYSTEM:SeqConfig", "btn_tab", "btn_window", 1, 200, 300, 4);
+  t.Layout("$UI_SYSTEM:SeqConfig", "btn_tab", "btn_fullscreen", 1, 340, 300, 4);
   t.Layout("$UI_SOUND:SeqConfig", "hsld", "hsld_vol_bgm", -1, 200, 200, 0, "100", "0", "100");
   t.Layout("$UI_SOUND:SeqConfig", "btn_cfg", "btn_test_se", -1, 600, 192);
   // the voice tab: six plates, two a row, and the scroll controls
