@@ -194,8 +194,9 @@ TEST(ScreensFlow, ConfigurationChangesMusicVolumeAtOnceTextSpeedNextAndBothPersi
     const double during = e.MusicVolume();
     EXPECT_DOUBLE_EQ(during, sound.BgmVolume());
     EXPECT_LT(during, before);
-    if (GxGetAudioSystem().GetChannels().GetEngine()->VolumeToGain(0.5) == 0.5)  // linear volumes
+    if (GxGetAudioSystem().GetChannels().GetEngine()->VolumeToGain(0.5) == 0.5) {  // linear volumes
       EXPECT_NEAR(during, setVolume / 100.0, 1e-6);
+    }
     e.Play(Click(kConfigBack[0], kConfigBack[1]), 0);
     ASSERT_TRUE(e.UntilScreen(u"SeqTitle"));
     EXPECT_DOUBLE_EQ(e.MusicVolume(), during) << "the title music goes on at the new volume";
@@ -260,8 +261,9 @@ TEST(ScreensFlow, ConfigurationChangesMusicVolumeAtOnceTextSpeedNextAndBothPersi
     EXPECT_EQ(e.Config().m_TextWaitTime, setWait);
     const double volume = e.MusicVolume();
     EXPECT_DOUBLE_EQ(volume, GxGetAudioSystem().GetChannels().BgmVolume());
-    if (GxGetAudioSystem().GetChannels().GetEngine()->VolumeToGain(0.5) == 0.5)
+    if (GxGetAudioSystem().GetChannels().GetEngine()->VolumeToGain(0.5) == 0.5) {
       EXPECT_NEAR(volume, setVolume / 100.0, 1e-6);
+    }
   }
   EXPECT_EQ(Errors(g), "");
 }
@@ -579,7 +581,9 @@ TEST(ScreensFlow, VoicePanelScrollsItsNineRowsAndEachPlateEditsItsOwnVoice) {
   const int32_t set = e.Config().m_Volume_Voice[3];
   EXPECT_LT(set, 40);
   for (size_t id = 0; id < before.size(); ++id)
-    if (id != 3) EXPECT_EQ(e.Config().m_Volume_Voice[id], before[id]) << id;
+    if (id != 3) {
+      EXPECT_EQ(e.Config().m_Volume_Voice[id], before[id]) << id;
+    }
   e.Play(Click(990, 120), 3);  // up: plate 0 is voice 6, plate 2 voice 3
   EXPECT_EQ(control(u"hsld_vol_voice", 0)->GetValueRounded(), before[6]);
   EXPECT_EQ(control(u"hsld_vol_voice", 2)->GetValueRounded(), set);
