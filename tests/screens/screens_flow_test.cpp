@@ -313,6 +313,35 @@ TEST(ScreensFlow, ResetGoesBackToTheDefaultsButKeepsTheScreenMode) {
   EXPECT_EQ(Errors(g), "");
 }
 
+// --- the screen mode changed from outside ------------------------------------------------------
+
+TEST(ScreensFlow, ScreenModeKeyWhileTheConfigurationIsOpenShowsTheNewMode) {
+  tess_test::TempDir dir;
+  Game g;
+  MakeGame(dir.path(), g);
+  if (HasFatalFailure()) return;
+  Engine e(g);
+  ASSERT_TRUE(e.Start());
+  auto* config = dynamic_cast<SeqConfig*>(e.Core().GetTaskManage()->FindTask(u"SeqConfig"));
+  ASSERT_NE(config, nullptr);
+  e.Play(Click(TitleClick(5)), 0);
+  ASSERT_TRUE(e.UntilScreen(u"SeqConfig"));
+  auto button = [&](const char16_t* name) {
+    return config->FindControl(GxConfigScreen::kTabSystem, name, 1)->GetValueFlag();
+  };
+  ASSERT_EQ(e.Config().m_ScreenMode, 0);
+  EXPECT_TRUE(button(u"btn_window"));
+  // F4 (the debug tools' key, without the developer switch): full screen and back
+  for (const int32_t expected : {1, 0}) {
+    SCOPED_TRACE(expected);
+    e.Play("0 key F4\n", 3);
+    ASSERT_EQ(e.Config().m_ScreenMode, expected) << "the display took the mode";
+    EXPECT_EQ(button(u"btn_fullscreen"), expected == 1);
+    EXPECT_EQ(button(u"btn_window"), expected == 0);
+  }
+  EXPECT_EQ(Errors(g), "");
+}
+
 // --- the debug screen starts the game at the chosen label ---------------------------------------
 
 TEST(ScreensFlow, DebugScreenStartsTheGameAtTheChosenLabel) {
