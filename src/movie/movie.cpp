@@ -140,6 +140,12 @@ bool GxMovieLayerContent::Open(int channel, const GxString& file, int width, int
     m_pTexture.reset();
   }
   if (!MovieOpen(channel, file, m_pTexture.get())) return false;
+  if (GxMoviePlayerFile* p = GetPlayer(); p && m_pTexture) {
+    // the decoder writes each picture at the texture's top left and cuts
+    // what does not fit
+    m_PictureWidth = std::min(p->GetVideoWidth(), static_cast<int>(m_pTexture->GetWidth()));
+    m_PictureHeight = std::min(p->GetVideoHeight(), static_cast<int>(m_pTexture->GetHeight()));
+  }
   MovieSetLoopStart(channel, loopStart);
   MovieSeek(channel, startSeconds);
   if (playNow) return Play(loopCount, volume);
@@ -158,6 +164,7 @@ void GxMovieLayerContent::Clear() {
   m_Channel = -1;
   m_Started = false;
   m_StoppedByCaller = false;
+  m_PictureWidth = m_PictureHeight = 0;
 }
 
 bool GxMovieLayerContent::Play(int loopCount, int volume) {
@@ -181,6 +188,8 @@ bool GxMovieLayerContent::IsPlaying() {
 }
 
 bool GxMovieLayerContent::HasEnded() { return m_Started && !m_StoppedByCaller && !IsPlaying(); }
+
+bool GxMovieLayerContent::HasStopped() { return m_Started && !IsPlaying(); }
 
 double GxMovieLayerContent::GetPosition() { return m_Channel >= 0 ? MovieGetPosition(m_Channel) : 0.0; }
 

@@ -76,13 +76,21 @@ class GxMovieLayerContent {
   int GetChannel() const { return m_Channel; }
   bool IsOpen() const { return m_Channel >= 0; }
   bool IsPlaying();
-  // It was played and stopped by itself (its end; not Stop): what a layer
-  // that disappears with its movie waits for.
+  // It was played and stopped by itself (its end; not Stop).
   bool HasEnded();
+  // It was played and plays no more, at its end or because it was stopped:
+  // what a layer that disappears with its movie waits for.
+  bool HasStopped();
+  // The part of the texture the movie's pictures fill, in texels: the
+  // video's size, cut at the texture's edges (0 x 0 while nothing is open).
+  // Drawn over the size asked for at Open, it fills the layer.
+  int GetPictureWidth() const { return m_PictureWidth; }
+  int GetPictureHeight() const { return m_PictureHeight; }
   void SetAutoDisappear(bool on) { m_AutoDisappear = on; }
   bool GetAutoDisappear() const { return m_AutoDisappear; }
-  // The auto-disappear hook: true once a self-disappearing movie has ended.
-  bool ShouldDisappear() { return m_AutoDisappear && HasEnded(); }
+  // The auto-disappear hook: true once a self-disappearing movie has
+  // stopped (at its end, or stopped by the player skipping it).
+  bool ShouldDisappear() { return m_AutoDisappear && HasStopped(); }
 
   // For saved games.
   double GetPosition();
@@ -95,4 +103,5 @@ class GxMovieLayerContent {
   bool m_Started = false;
   bool m_StoppedByCaller = false;
   bool m_AutoDisappear = false;
+  int m_PictureWidth = 0, m_PictureHeight = 0;
 };
