@@ -57,7 +57,8 @@ class GxMovieLayerContent {
   GxMovieLayerContent(const GxMovieLayerContent&) = delete;
   GxMovieLayerContent& operator=(const GxMovieLayerContent&) = delete;
 
-  // Creates a width x height texture (default format, clear colour 0),
+  // Creates a width x height texture (default format, clear colour 0; as
+  // large as the video when that is larger, so that no picture is cut),
   // opens the channel on the file, sets the loop start, seeks to the start
   // time and, when playNow, plays with the loop count (play count - 1: -1
   // repeats for ever) at the volume (hundredths of a decibel). False when
@@ -86,6 +87,9 @@ class GxMovieLayerContent {
   // Drawn over the size asked for at Open, it fills the layer.
   int GetPictureWidth() const { return m_PictureWidth; }
   int GetPictureHeight() const { return m_PictureHeight; }
+  // The size asked for at Open (at least 1 x 1; 0 x 0 while nothing is open).
+  int GetWidth() const { return m_Width; }
+  int GetHeight() const { return m_Height; }
   void SetAutoDisappear(bool on) { m_AutoDisappear = on; }
   bool GetAutoDisappear() const { return m_AutoDisappear; }
   // The auto-disappear hook: true once a self-disappearing movie has
@@ -104,4 +108,5 @@ class GxMovieLayerContent {
   bool m_StoppedByCaller = false;
   bool m_AutoDisappear = false;
   int m_PictureWidth = 0, m_PictureHeight = 0;
+  int m_Width = 0, m_Height = 0;
 };

@@ -31,8 +31,8 @@ class MovieKind : public GxLayerContentKind {
   void Draw(GxLayerContent& c, const GxLayerDrawParam& p) override {
     GxTextureMovie* t = m_Movie.GetTexture();
     if (!t) return;
-    const float w = static_cast<float>(c.m_Width > 0 ? static_cast<uint32_t>(c.m_Width) : t->GetImageWidth());
-    const float h = static_cast<float>(c.m_Height > 0 ? static_cast<uint32_t>(c.m_Height) : t->GetImageHeight());
+    const float w = static_cast<float>(c.m_Width > 0 ? c.m_Width : m_Movie.GetWidth());
+    const float h = static_cast<float>(c.m_Height > 0 ? c.m_Height : m_Movie.GetHeight());
     float sw = static_cast<float>(m_Movie.GetPictureWidth()), sh = static_cast<float>(m_Movie.GetPictureHeight());
     if (sw <= 0 || sh <= 0) {
       // no video size known: the texture's clear colour over the area
@@ -47,14 +47,9 @@ class MovieKind : public GxLayerContentKind {
                          GxGfxVec2{p.m_Center.x / w, p.m_Center.y / h}, GxGfxVec2{p.m_UVOffset.x, p.m_UVOffset.y},
                          p.m_Diffuse, p.m_Specular, p.m_BlendMode);
   }
-  int32_t GetWidth() const override {
-    GxTextureMovie* t = const_cast<GxMovieLayerContent&>(m_Movie).GetTexture();
-    return t ? static_cast<int32_t>(t->GetImageWidth()) : 0;
-  }
-  int32_t GetHeight() const override {
-    GxTextureMovie* t = const_cast<GxMovieLayerContent&>(m_Movie).GetTexture();
-    return t ? static_cast<int32_t>(t->GetImageHeight()) : 0;
-  }
+  // the size the movie is drawn at (its texture may be larger)
+  int32_t GetWidth() const override { return m_Movie.GetWidth(); }
+  int32_t GetHeight() const override { return m_Movie.GetHeight(); }
   bool IsPlaying() const override { return const_cast<GxMovieLayerContent&>(m_Movie).IsPlaying(); }
   bool HasEnded() const override { return const_cast<GxMovieLayerContent&>(m_Movie).HasEnded(); }
   bool HasStopped() const override { return const_cast<GxMovieLayerContent&>(m_Movie).HasStopped(); }

@@ -27,6 +27,11 @@ const char kMovies[] =
     "#MV(\"clip.webm\", 0, 512, 384, 1)\n"
     "#MSG(\"half\")\n"
     "#EXIT\n"
+    "*shrunk\n"
+    "#BG(\"room.png\", 0)\n"
+    "#MV(\"big.webm\", 0, 320, 240, 1)\n"
+    "#MSG(\"shrunk\")\n"
+    "#EXIT\n"
     "*once\n"
     "#BG(\"room.png\", 0)\n"
     "#MV(\"clip.webm\", 0, 320, 240, 1)\n"
@@ -76,6 +81,11 @@ class AvgMovie : public ::testing::Test {
     spec.frames = 30;
     fs::create_directories(s_Dir->path() / "movies");
     ASSERT_TRUE(movie_test::MakeMovie((s_Dir->path() / "movies/clip.webm").string(), spec, &errors)) << errors;
+    // and one of 640 x 480, larger than its place on the screen
+    spec.width = 640;
+    spec.height = 480;
+    spec.frames = 10;
+    ASSERT_TRUE(movie_test::MakeMovie((s_Dir->path() / "movies/big.webm").string(), spec, &errors)) << errors;
     s_Engine = new AvgEngine(s_Dir->path());
     ASSERT_TRUE(s_Engine->Start());
   }
@@ -100,19 +110,21 @@ AvgEngine* AvgMovie::s_Engine = nullptr;
 
 }  // namespace
 
-// The bars of the movie's top half, each 40 pixels of the video wide,
-// stretched over the area the layer was given; the room around it.
+// The bars of the movie's top half, each an eighth of the video wide,
+// stretched over the area the layer was given (a video larger than the
+// area is shrunk whole into it, not cut); the room around it.
 TEST_F(AvgMovie, AMovieFillsTheSizeItIsGivenAtTheLayersPlace) {
   struct Case {
     const char* label;
     int width, height;
   };
-  for (const Case& c : {Case{"full", 1024, 768}, Case{"half", 512, 384}}) {
+  for (const Case& c : {Case{"full", 1024, 768}, Case{"half", 512, 384}, Case{"shrunk", 320, 240}}) {
     SCOPED_TRACE(c.label);
     ASSERT_TRUE(Play(c.label));
-    E().Frames(15);
+    E().Frames(10);
     ASSERT_TRUE(Layer().IsMoviePlaying());
     EXPECT_EQ(Layer().GetContentWidth(), c.width);
+    EXPECT_EQ(Layer().GetContentHeight(), c.height);
     std::vector<uint32_t> px;
     ASSERT_TRUE(E().Screenshot(px));
     auto at = [&px](int x, int y) { return px[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)] & 0xFFFFFFu; };
