@@ -3,8 +3,9 @@
 //   TESS_BUILD_BENCH=ON, then bench_avg
 // "SkipScene200" plays a scene of a background, a character, looping music
 // and 200 text lines with instant text in skip mode, from its first line to
-// its end, every frame drawn and presented; the figure is the wall time per
-// line (target: at most 2 ms a line, drawing included).
+// its end (several pages a frame, every frame drawn and presented); the
+// figure is the wall time per line (target: at most 2 ms a line, drawing
+// included).
 // "MessageShownFrame" is one frame of the screen resting on a message that
 // waits for a click: the main thread's CPU time per frame and the whole
 // process's (the renderer's threads included) are reported as counters.

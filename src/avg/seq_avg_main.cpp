@@ -220,11 +220,15 @@ void SeqAvgMain::OnSequenceLeave(int slot) {
 
 // --- one update step ------------------------------------------------------------------------------
 
-int SeqAvgMain::Update(int step, int64_t delta) {
+int SeqAvgMain::Update(int, int64_t delta) {
   // 1. skip: Ctrl held in the active window, or skip mode
   bool ctrl = false;
   if (GxInput* in = GxInput::Get()) ctrl = in->IsKeyDown(KC_KEYB_LCONTROL) || in->IsKeyDown(KC_KEYB_RCONTROL);
-  if (step == 0 && ((m_pCore->IsActive() && ctrl) || UI().IsSkipMode())) SkipStep();
+  // Every step of the frame skips, and a step that passed something asks
+  // for another: skip mode goes through several pages in a frame, drawn
+  // once, instead of one page a frame.
+  if (((m_pCore->IsActive() && ctrl) || UI().IsSkipMode()) && SkipStep() && GetManager())
+    GetManager()->RequestMoreSteps();
   // 2. auto
   if (UI().IsAutoMode()) AutoStep(static_cast<int32_t>(std::clamp<int64_t>(delta / 1000, 0, INT32_MAX)));
   // 3. the background transition

@@ -69,7 +69,8 @@ class SeqAvgMain : public GxSeqTransitBase, public GxQorTextHandler {
   int OnUIEvent1(GxTaskBase* sender, const GxUIEvent& event) override;
 
   // --- the player's modes ---------------------------------------------------------------
-  void SkipStep();
+  // true when it passed something (a page revealed or turned, a hold ended)
+  bool SkipStep();
   void AutoStep(int32_t elapsedMs);
 
   // --- the scene -------------------------------------------------------------------------

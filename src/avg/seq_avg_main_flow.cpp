@@ -206,29 +206,33 @@ void SeqAvgMain::ShowScenarioMessage(const GxString& script, int32_t line, const
 
 // --- the player's modes ----------------------------------------------------------------------------
 
-void SeqAvgMain::SkipStep() {
-  if (m_pCore->IsMinimized() || UI().IsHiddenByPlayer()) return;
+bool SeqAvgMain::SkipStep() {
+  if (m_pCore->IsMinimized() || UI().IsHiddenByPlayer()) return false;
   GxUserData& d = UserData();
   const bool allowUnread = UserConfig().m_AllowSkipUnreadText;
+  bool passed = false;
   if (GxTaskUIMessageWindowFx* w = m_pMessageWindow) {
     const bool read = w->IsRead() || allowUnread;
     // A click wait inside a message ("%c") is passed like the one at its
     // end; revealing first would stop at it and never get past.
     if (w->GetRemaining() > 0 && !w->IsClickWaiting()) {
-      if (!read) return;
+      if (!read) return false;
       w->ShowAll(false, false);
+      passed = true;
     } else if (w->IsClickWaiting()) {
-      if (!read) return;
+      if (!read) return false;
       if (w->Advance()) d.ClearVoiceRecords();
+      passed = true;
     }
   }
-  while (ReleaseHold(0x8)) {
-  }
+  while (ReleaseHold(0x8)) passed = true;
   if (d.m_Hold_EndOfLayerActionAll == 0 && d.m_Hold_EndOfLayerActionSeparate == 0) {
     CancelLocalTransitsInTree(m_pRoot);
     FinishActionsInTree(m_pVisual);
   }
+  if (m_BgTransit.m_Transit) passed = true;
   CancelBackgroundTransit();
+  return passed;
 }
 
 void SeqAvgMain::AutoStep(int32_t elapsedMs) {

@@ -686,7 +686,8 @@ void GxCore::RunFrame() {
     m_pWindows->SetTitle(GxFormat(u"%s FPS %2.2f/%d", m_Title, m_FrameTimer.GetMeasuredFps(), m_FrameTimer.GetTargetFps()));
   }
   const int steps = m_FrameTimer.GetSteps();
-  for (int i = 0; i < steps; ++i) {
+  const int maxSteps = std::max(steps, m_FrameTimer.GetMaxSteps());
+  for (int i = 0; i < maxSteps; ++i) {
     const int64_t d = i == 0 ? delta : 0;
     // the render lists of the bank are refilled by the post-update pass
     m_pTaskManage->ClearRenderLists(m_pTaskManage->GetRenderBank());
@@ -697,7 +698,11 @@ void GxCore::RunFrame() {
     m_pDevices->DispatchKeyActions(*m_pTaskManage, i, d);
     m_pTaskManage->UpdateTasks(i, d);
     m_pTaskManage->PostUpdateTasks(i, d);
-    if (m_pTaskManage->IsSwitchPendingOrEndRequested() || m_pTaskManage->IsStopStepping()) break;
+    if (m_pTaskManage->IsSwitchPendingOrEndRequested()) break;
+    // past the timer's steps, only a task that asked for more keeps going
+    // (skip mode passes several pages in a frame that is drawn once)
+    if (m_pTaskManage->IsMoreStepsWanted()) continue;
+    if (m_pTaskManage->IsStopStepping() || i + 1 >= steps) break;
   }
   // a frame in which nothing on screen changed is neither drawn nor presented
   if (m_Options.draw && (m_pTaskManage->NeedsDraw() || m_pDevices->NeedsRedraw())) {

@@ -31,6 +31,8 @@ class GxFrameTimer {
 
   float GetMeasuredFps() const { return m_MeasuredFps; }
   int GetSteps() const { return m_Steps; }
+  // the most update steps one frame runs
+  int GetMaxSteps() const { return m_MaxSteps; }
   int64_t GetDelta() const { return m_Delta; }
   int GetTargetFps() const { return m_TargetFps; }
   int64_t GetCarry() const { return m_Carry; }

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "base/log.h"
 #include "graphics/draw_internal.h"
@@ -27,6 +29,14 @@ const char16_t* const kStartCaption = u"起動できません";
 struct StateSlot {
   uint32_t value = 0;
   bool set = false;
+};
+
+struct Program2D {
+  GLuint id = 0;
+  GLint uInvSize = -1, uAlphaRef = -1, uMaskProgress = -1, uMaskRect = -1;
+  // what this program's uniforms hold, so unchanged values are not sent again
+  float invSize[2] = {-1, -1};
+  float alphaRef = -1;
 };
 
 struct Device {
@@ -87,12 +97,20 @@ struct Device {
   GxTextureBase* textures[kStages] = {};
 
   // GL objects
-  GLuint drawFbo = 0, readFbo = 0, resolveFbo = 0, vao = 0, vbo = 0, ibo = 0, program = 0, sampler = 0;
-  GLint uInvSize = -1, uTex = -1, uHasTex = -1, uColorOp = -1, uAlphaOp = -1, uColorArg = -1,
-        uAlphaArg = -1, uAlphaTest = -1, uAlphaRef = -1, uAlphaFunc = -1, uSpecular = -1;
+  GLuint drawFbo = 0, readFbo = 0, resolveFbo = 0, vao = 0, vbo = 0, ibo = 0, sampler = 0;
+  // The 2D programs, one per combination of the fixed-function states
+  // (texture stage ops and args, specular, alpha test, mask mode): each is
+  // compiled with those states as constants, so a software rasteriser runs
+  // a straight-line shader instead of branching per pixel. `program` is the
+  // one the current states select.
+  std::unordered_map<uint64_t, Program2D> programs;
+  Program2D* current = nullptr;
+  GLuint program = 0;
+  uint64_t stateKey = 0;   // the states' part of the key, set by ApplyStates
+  float invSize[2] = {};   // 2 / target size, set by ApplyViewport
+  float alphaRef = 0;
   // the transition mask (unit 1)
   GLuint maskSampler = 0, maskTexture = 0;
-  GLint uMask = -1, uMaskMode = -1, uMaskProgress = -1, uMaskRect = -1;
   int maskMode = 0;
   float maskProgress = 0;
   float maskRect[4] = {};
@@ -141,22 +159,18 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+const char* kFragmentShader = R"(
 in vec4 vDiffuse;
 in vec4 vSpecular;
 in vec2 vUV;
 uniform sampler2D uTex;
-uniform int uHasTex;
-uniform int uColorOp;   // 1 disable, 2 arg1, 3 arg2, 4 modulate, 5 modulate x2
-uniform int uAlphaOp;
-uniform ivec2 uColorArg; // 0 diffuse, 1 current, 2 texture
-uniform ivec2 uAlphaArg;
-uniform int uAlphaTest;
-uniform int uAlphaFunc;
+// the constants of the program's states come first (FragmentSource):
+// uHasTex; uColorOp, uAlphaOp: 1 disable, 2 arg1, 3 arg2, 4 modulate,
+// 5 modulate x2; uColorArg, uAlphaArg: 0 diffuse, 1 current, 2 texture;
+// uAlphaTest, uAlphaFunc; uSpecular; uMaskMode: 0 none, 1 the leaving
+// picture, 2 the arriving one
 uniform float uAlphaRef;
-uniform int uSpecular;
 uniform sampler2D uMask;
-uniform int uMaskMode;       // 0 none, 1 the leaving picture, 2 the arriving one
 uniform float uMaskProgress;
 uniform vec4 uMaskRect;      // left and top in device pixels, mask u and v per pixel
 out vec4 oColor;
@@ -287,16 +301,16 @@ void ApplyStates() {
     gGL.Disable(GL_DEPTH_TEST);
   }
   gGL.DepthMask(rs(GXRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
-  gGL.Uniform1i(d.uAlphaTest, rs(GXRS_ALPHATESTENABLE) ? 1 : 0);
-  gGL.Uniform1i(d.uAlphaFunc, static_cast<GLint>(rs(GXRS_ALPHAFUNC)));
-  gGL.Uniform1f(d.uAlphaRef, static_cast<float>(rs(GXRS_ALPHAREF) & 0xFF));
-  gGL.Uniform1i(d.uSpecular, rs(GXRS_SPECULARENABLE) ? 1 : 0);
-  gGL.Uniform1i(d.uColorOp, static_cast<GLint>(d.tss[0][GXTSS_COLOROP].value));
-  gGL.Uniform1i(d.uAlphaOp, static_cast<GLint>(d.tss[0][GXTSS_ALPHAOP].value));
-  GLint ca[2] = {static_cast<GLint>(d.tss[0][GXTSS_COLORARG1].value & 7), static_cast<GLint>(d.tss[0][GXTSS_COLORARG2].value & 7)};
-  GLint aa[2] = {static_cast<GLint>(d.tss[0][GXTSS_ALPHAARG1].value & 7), static_cast<GLint>(d.tss[0][GXTSS_ALPHAARG2].value & 7)};
-  gGL.Uniform2iv(d.uColorArg, 1, ca);
-  gGL.Uniform2iv(d.uAlphaArg, 1, aa);
+  // the shader's part of the states selects the program (FlushBatch)
+  auto stageOp = [](uint32_t v) -> uint64_t { return v >= 2 && v <= 5 ? v : 1; };  // others give the diffuse colour
+  auto arg = [](uint32_t v) -> uint64_t { return (v & 7) == 2 ? 2 : 0; };     // texture, else diffuse
+  const bool alphaTest = rs(GXRS_ALPHATESTENABLE) != 0;
+  d.stateKey = stageOp(d.tss[0][GXTSS_COLOROP].value) | stageOp(d.tss[0][GXTSS_ALPHAOP].value) << 3 |
+               arg(d.tss[0][GXTSS_COLORARG1].value) << 6 | arg(d.tss[0][GXTSS_COLORARG2].value) << 8 |
+               arg(d.tss[0][GXTSS_ALPHAARG1].value) << 10 | arg(d.tss[0][GXTSS_ALPHAARG2].value) << 12 |
+               uint64_t{rs(GXRS_SPECULARENABLE) != 0} << 14 | uint64_t{alphaTest} << 15 |
+               (alphaTest ? uint64_t{std::min<uint32_t>(rs(GXRS_ALPHAFUNC), 15)} << 16 : 0);
+  d.alphaRef = static_cast<float>(rs(GXRS_ALPHAREF) & 0xFF);
   const uint32_t mag = d.samp[0][GXSAMP_MAGFILTER].value, min = d.samp[0][GXSAMP_MINFILTER].value;
   gGL.SamplerParameteri(d.sampler, GL_TEXTURE_MAG_FILTER, mag == GXTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
   gGL.SamplerParameteri(d.sampler, GL_TEXTURE_MIN_FILTER, min == GXTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
@@ -315,9 +329,89 @@ void ApplyViewport() {
   v.bottom = std::clamp<int32_t>(v.bottom, v.top, d.targetHeight);
   gGL.Enable(GL_SCISSOR_TEST);
   gGL.Scissor(v.left, v.top, v.Width(), v.Height());  // top-down target: no flip
-  gGL.Uniform2f(d.uInvSize, d.targetWidth ? 2.0f / d.targetWidth : 0.0f,
-                d.targetHeight ? 2.0f / d.targetHeight : 0.0f);
+  d.invSize[0] = d.targetWidth ? 2.0f / d.targetWidth : 0.0f;
+  d.invSize[1] = d.targetHeight ? 2.0f / d.targetHeight : 0.0f;
   d.viewportDirty = false;
+}
+
+// The 2D fragment shader with the states of `key` as constants.
+std::string FragmentSource(uint64_t key) {
+  auto field = [key](int shift, int bits) { return static_cast<int>((key >> shift) & ((1u << bits) - 1)); };
+  char head[640];
+  std::snprintf(head, sizeof(head),
+                "#version 330 core\n"
+                "const int uColorOp = %d;\nconst int uAlphaOp = %d;\n"
+                "const ivec2 uColorArg = ivec2(%d, %d);\nconst ivec2 uAlphaArg = ivec2(%d, %d);\n"
+                "const int uSpecular = %d;\nconst int uAlphaTest = %d;\nconst int uAlphaFunc = %d;\n"
+                "const int uHasTex = %d;\nconst int uMaskMode = %d;\n",
+                field(0, 3), field(3, 3), field(6, 2), field(8, 2), field(10, 2), field(12, 2), field(14, 1),
+                field(15, 1), field(16, 4), field(20, 1), field(21, 2));
+  return std::string(head) + kFragmentShader;
+}
+
+// The program of `key`, compiled on first use; null when it does not build
+// (reported once, the draw is then dropped).
+Program2D* ProgramFor(uint64_t key) {
+  Device& d = D();
+  auto found = d.programs.find(key);
+  if (found != d.programs.end()) return found->second.id ? &found->second : nullptr;
+  Program2D& p = d.programs[key];
+  std::string err;
+  const std::string fsText = FragmentSource(key);
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader, err);
+  GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, fsText.c_str(), err) : 0;
+  if (vs && fs) {
+    p.id = gGL.CreateProgram();
+    gGL.AttachShader(p.id, vs);
+    gGL.AttachShader(p.id, fs);
+    gGL.LinkProgram(p.id);
+    GLint ok = 0;
+    gGL.GetProgramiv(p.id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char buf[2048] = {};
+      gGL.GetProgramInfoLog(p.id, sizeof(buf) - 1, nullptr, buf);
+      err += buf;
+      gGL.DeleteProgram(p.id);
+      p.id = 0;
+    }
+  }
+  if (vs) gGL.DeleteShader(vs);
+  if (fs) gGL.DeleteShader(fs);
+  if (!p.id) {
+    LogError(u"Error/GxGraphics 描画シェーダを作成できませんでした(%llx):%s\n", static_cast<unsigned long long>(key),
+             GxUtf8ToUtf16(err));
+    return nullptr;
+  }
+  gGL.UseProgram(p.id);
+  p.uInvSize = gGL.GetUniformLocation(p.id, "uInvSize");
+  p.uAlphaRef = gGL.GetUniformLocation(p.id, "uAlphaRef");
+  p.uMaskProgress = gGL.GetUniformLocation(p.id, "uMaskProgress");
+  p.uMaskRect = gGL.GetUniformLocation(p.id, "uMaskRect");
+  gGL.Uniform1i(gGL.GetUniformLocation(p.id, "uTex"), 0);
+  gGL.Uniform1i(gGL.GetUniformLocation(p.id, "uMask"), 1);
+  return &p;
+}
+
+// Makes the program of the current states current and brings its uniforms
+// up to date; false when it cannot be built.
+bool UseProgramForStates() {
+  Device& d = D();
+  const uint64_t key = d.stateKey | uint64_t{d.batchTexture != 0} << 20 | uint64_t(d.maskMode & 3) << 21;
+  Program2D* p = ProgramFor(key);
+  if (!p) return false;
+  if (d.program != p->id) gGL.UseProgram(p->id);
+  d.program = p->id;
+  d.current = p;
+  if (p->invSize[0] != d.invSize[0] || p->invSize[1] != d.invSize[1]) {
+    gGL.Uniform2f(p->uInvSize, d.invSize[0], d.invSize[1]);
+    p->invSize[0] = d.invSize[0];
+    p->invSize[1] = d.invSize[1];
+  }
+  if (p->uAlphaRef >= 0 && p->alphaRef != d.alphaRef) {
+    gGL.Uniform1f(p->uAlphaRef, d.alphaRef);
+    p->alphaRef = d.alphaRef;
+  }
+  return true;
 }
 
 void FlushBatch() {
@@ -327,21 +421,22 @@ void FlushBatch() {
     return;
   }
   gGL.BindFramebuffer(GL_FRAMEBUFFER, d.drawFbo);
-  gGL.UseProgram(d.program);
   gGL.BindVertexArray(d.vao);
   if (d.statesDirty) ApplyStates();
   if (d.viewportDirty) ApplyViewport();
+  if (!UseProgramForStates()) {
+    d.verts.clear();
+    return;
+  }
   gGL.ActiveTexture(GL_TEXTURE0);
   gGL.BindTexture(GL_TEXTURE_2D, d.batchTexture);
   gGL.BindSampler(0, d.sampler);
-  gGL.Uniform1i(d.uHasTex, d.batchTexture ? 1 : 0);
-  gGL.Uniform1i(d.uMaskMode, d.maskMode);
   if (d.maskMode != 0) {
     gGL.ActiveTexture(GL_TEXTURE1);
     gGL.BindTexture(GL_TEXTURE_2D, d.maskTexture);
     gGL.BindSampler(1, d.maskSampler);
-    gGL.Uniform1f(d.uMaskProgress, d.maskProgress);
-    gGL.Uniform4fv(d.uMaskRect, 1, d.maskRect);
+    gGL.Uniform1f(d.current->uMaskProgress, d.maskProgress);
+    gGL.Uniform4fv(d.current->uMaskRect, 1, d.maskRect);
     gGL.ActiveTexture(GL_TEXTURE0);
   }
   const size_t fans = d.verts.size() / 4;
@@ -389,41 +484,23 @@ bool CreateGLObjects(std::string& err) {
   gGL.VertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(20));
   gGL.VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
   for (GLuint i = 0; i < 4; ++i) gGL.EnableVertexAttribArray(i);
-  GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader, err);
-  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader, err);
-  if (!vs || !fs) return false;
-  d.program = gGL.CreateProgram();
-  gGL.AttachShader(d.program, vs);
-  gGL.AttachShader(d.program, fs);
-  gGL.LinkProgram(d.program);
-  gGL.DeleteShader(vs);
-  gGL.DeleteShader(fs);
-  GLint ok = 0;
-  gGL.GetProgramiv(d.program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char buf[2048] = {};
-    gGL.GetProgramInfoLog(d.program, sizeof(buf) - 1, nullptr, buf);
-    err += buf;
-    return false;
+  // the shaders must build on this driver: the plainest program is made now
+  // (a textured, modulated sprite), the others on first use
+  {
+    std::string probe;
+    GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader, probe);
+    const std::string fsText = FragmentSource(4 | 4 << 3 | 2 << 6 | 2 << 10 | uint64_t{1} << 20);
+    GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, fsText.c_str(), probe) : 0;
+    if (vs) gGL.DeleteShader(vs);
+    if (fs) gGL.DeleteShader(fs);
+    if (!vs || !fs) {
+      err += probe;
+      return false;
+    }
   }
-  gGL.UseProgram(d.program);
-  d.uInvSize = gGL.GetUniformLocation(d.program, "uInvSize");
-  d.uTex = gGL.GetUniformLocation(d.program, "uTex");
-  d.uHasTex = gGL.GetUniformLocation(d.program, "uHasTex");
-  d.uColorOp = gGL.GetUniformLocation(d.program, "uColorOp");
-  d.uAlphaOp = gGL.GetUniformLocation(d.program, "uAlphaOp");
-  d.uColorArg = gGL.GetUniformLocation(d.program, "uColorArg");
-  d.uAlphaArg = gGL.GetUniformLocation(d.program, "uAlphaArg");
-  d.uAlphaTest = gGL.GetUniformLocation(d.program, "uAlphaTest");
-  d.uAlphaFunc = gGL.GetUniformLocation(d.program, "uAlphaFunc");
-  d.uAlphaRef = gGL.GetUniformLocation(d.program, "uAlphaRef");
-  d.uSpecular = gGL.GetUniformLocation(d.program, "uSpecular");
-  d.uMask = gGL.GetUniformLocation(d.program, "uMask");
-  d.uMaskMode = gGL.GetUniformLocation(d.program, "uMaskMode");
-  d.uMaskProgress = gGL.GetUniformLocation(d.program, "uMaskProgress");
-  d.uMaskRect = gGL.GetUniformLocation(d.program, "uMaskRect");
-  gGL.Uniform1i(d.uTex, 0);
-  gGL.Uniform1i(d.uMask, 1);
+  d.programs.clear();
+  d.program = 0;
+  d.current = nullptr;
   gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
   return true;
@@ -432,7 +509,10 @@ bool CreateGLObjects(std::string& err) {
 void DeleteGLObjects() {
   Device& d = D();
   if (!d.context) return;
-  if (d.program) gGL.DeleteProgram(d.program);
+  for (auto& [key, p] : d.programs)
+    if (p.id) gGL.DeleteProgram(p.id);
+  d.programs.clear();
+  d.current = nullptr;
   if (d.vbo) gGL.DeleteBuffers(1, &d.vbo);
   if (d.ibo) gGL.DeleteBuffers(1, &d.ibo);
   if (d.vao) gGL.DeleteVertexArrays(1, &d.vao);
@@ -781,7 +861,6 @@ bool GxDrawFansWithProgram(uint32_t program, GxTextureBase* texture, const GxVer
   if (!d.context || !program || fans == 0) return false;
   FlushBatch();
   gGL.BindFramebuffer(GL_FRAMEBUFFER, d.drawFbo);
-  gGL.UseProgram(d.program);  // the cached states live partly in the 2D program
   if (d.statesDirty) ApplyStates();
   if (d.viewportDirty) ApplyViewport();
   gGL.UseProgram(program);
@@ -805,7 +884,7 @@ bool GxDrawFansWithProgram(uint32_t program, GxTextureBase* texture, const GxVer
     v += n * 4;
     fans -= n;
   }
-  gGL.UseProgram(d.program);
+  d.program = program;  // the next batch selects its own again
   d.batchTexture = ~0u;  // rebind on the next batch
   return true;
 }
@@ -1406,7 +1485,6 @@ bool GxGraphics::Clear(uint32_t flags, GxColor color, float z, uint32_t stencil,
   if (!d.context) return false;
   FlushBatch();
   gGL.BindFramebuffer(GL_FRAMEBUFFER, d.drawFbo);
-  gGL.UseProgram(d.program);
   ApplyViewport();
   GxGfxRect r = d.viewport;
   if (rect) {

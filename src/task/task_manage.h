@@ -119,8 +119,17 @@ class GxTaskManage : public GxTaskWindowListenerBase,
   int DispatchKeyActions(const GxKeyActionState& state, int step, int64_t delta);
   int DispatchDeviceAction(const GxDeviceActionRecord& record, int device, int slot, int step, int64_t delta);
   void SetStopStepping() { m_StopStepping = true; }
-  void ClearStopStepping() { m_StopStepping = false; }
+  void ClearStopStepping() {
+    m_StopStepping = false;
+    m_MoreStepsWanted = false;
+  }
   bool IsStopStepping() const { return m_StopStepping; }
+  // A task that makes progress with every step (skip mode passing pages)
+  // asks for another update step in the same frame; the frame runs them up
+  // to its step limit and draws once. Cleared with the stop flag at the
+  // start of every step; it outweighs the stop flag.
+  void RequestMoreSteps() { m_MoreStepsWanted = true; }
+  bool IsMoreStepsWanted() const { return m_MoreStepsWanted; }
 
   // --- drawing ----------------------------------------------------------------
   GxTaskRenderManage& GetRenderList(int list) { return m_RenderLists[m_RenderBank][Clamp(list)]; }
@@ -201,6 +210,7 @@ class GxTaskManage : public GxTaskWindowListenerBase,
   GxSeqBase* m_pSystemSequence = nullptr;
   std::array<GxSeqWorkSlot, kWorkSlots> m_Slots;
   bool m_StopStepping = false;
+  bool m_MoreStepsWanted = false;
   GxTaskRenderManage m_RenderLists[kRenderBanks][kRenderLists];
   int m_RenderBank = 0;
   std::vector<GxRenderEntry> m_LastDrawn[kRenderLists];

@@ -85,14 +85,26 @@ const char kMain[] =
     "#TEXT(\"蓮\")\n"                       // 63
     "#endtext\n"                            // 64
     "after empty\n"                         // 65
-    "#EXIT\n";                              // 66
+    "#EXIT\n"                               // 66
+    "*many\n"                               // 67
+    "#BG(\"room.png\", 500)\n"              // 68
+    "#WA.TIME(100000)\n"                    // 69
+    "#REPEAT40\n";                          // 70.. (40 lines, then #EXIT)
+
+std::string MainScript() {
+  std::string s = kMain;
+  std::string lines;
+  for (int i = 1; i <= 40; ++i) lines += "行" + std::to_string(i) + "\n";
+  s.replace(s.find("#REPEAT40\n"), 10, lines + "#EXIT\n");
+  return s;
+}
 
 class AvgFlow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_Dir = new tess_test::TempDir;
     std::string errors;
-    ASSERT_TRUE(WriteTestGame(s_Dir->path(), {{"main", kMain}}, "", &errors)) << errors;
+    ASSERT_TRUE(WriteTestGame(s_Dir->path(), {{"main", MainScript()}}, "", &errors)) << errors;
     s_Engine = new AvgEngine(s_Dir->path());
     ASSERT_TRUE(s_Engine->Start());
   }
@@ -219,6 +231,33 @@ TEST_F(AvgFlow, SkipPassesReadLinesAndStopsAtTheFirstUnreadOne) {
   GxUIManage::Get().SetSkipMode(true);
   e.Click();
   EXPECT_FALSE(GxUIManage::Get().IsSkipMode());
+}
+
+TEST_F(AvgFlow, SkipModePassesSeveralPagesInOneFrame) {
+  AvgEngine& e = E();
+  e.Core().GetUserConfig()->m_AllowSkipUnreadText = true;
+  ASSERT_TRUE(e.Play("many"));
+  // held by the background's cross-fade, then by the timed wait
+  for (int i = 0; i < 120 && e.Data().m_Hold_WaitTime == 0; ++i) e.Frames(1);
+  ASSERT_NE(e.Data().m_Hold_WaitTime, 0);
+  EXPECT_TRUE(e.recorder.lines.empty());
+  GxUIManage::Get().SetSkipMode(true);
+  // the wait and the fade end, and pages go by in the same frame, in order,
+  // at most one a step of the frame's fifteen
+  e.Frames(1);
+  EXPECT_EQ(e.Data().m_Hold_WaitTime, 0);
+  const size_t first = e.recorder.lines.size();
+  EXPECT_GE(first, 3u);
+  EXPECT_LE(first, 15u);
+  int frames = 1;
+  while (e.ScriptRunning() && frames < 40) {
+    e.Frames(1);
+    ++frames;
+  }
+  EXPECT_FALSE(e.ScriptRunning());
+  ASSERT_EQ(e.recorder.lines.size(), 40u);
+  for (size_t i = 0; i < 40; ++i) EXPECT_EQ(e.recorder.lines[i], "行" + std::to_string(i + 1)) << i;
+  EXPECT_LE(frames, 10);
 }
 
 TEST_F(AvgFlow, AutoModeTurnsThePageAfterItsWaitFrameByFrame) {

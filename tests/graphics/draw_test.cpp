@@ -157,6 +157,55 @@ TEST(Draw2D, SpritesAreTexelExactAtOneToOne) {
   tex.ReleaseAll();
 }
 
+TEST(Draw2D, AlphaTestAndStageOpsSelectTheirProgram) {
+  // one program per state combination: each function, reference and stage
+  // op must reach the shader, and changing them between draws must switch
+  GxTexture tex;
+  ASSERT_TRUE(tex.CreateTexture(u"alpha_steps", 3, 1, GXFMT_A8R8G8B8, 1));
+  uint8_t* bits = nullptr;
+  uint32_t pitch = 0;
+  ASSERT_TRUE(tex.LockRect(nullptr, &bits, &pitch, nullptr, nullptr, nullptr, false));
+  const uint32_t texels[3] = {0x40FF0000u, 0x80FF0000u, 0xC0FF0000u};
+  std::memcpy(bits, texels, sizeof(texels));
+  ASSERT_TRUE(tex.UnlockRect());
+  struct Case {
+    uint32_t func;
+    bool kept[3];  // alpha 0x40, 0x80, 0xC0 against the reference 0x80
+  } const cases[] = {
+      {GXCMP_NEVER, {false, false, false}},  {GXCMP_LESS, {true, false, false}},
+      {GXCMP_EQUAL, {false, true, false}},   {GXCMP_LESSEQUAL, {true, true, false}},
+      {GXCMP_GREATER, {false, false, true}}, {GXCMP_NOTEQUAL, {true, false, true}},
+      {GXCMP_GREATEREQUAL, {false, true, true}}, {GXCMP_ALWAYS, {true, true, true}},
+  };
+  auto draw = [&tex] {
+    GxDraw2D::DrawSprite(&tex, 10, 10, GxGfxFRect{0, 0, 3, 1}, GxGfxVec2{1, 1}, GxGfxVec3{}, GxGfxVec2{}, GxGfxVec2{},
+                         0xFFFFFFFFu, 0, 1);
+  };
+  for (const auto& c : cases) {
+    Fresh(0xFF0000FFu);
+    GxGraphics::SetRenderState(GXRS_ALPHATESTENABLE, 1);
+    GxGraphics::SetRenderState(GXRS_ALPHAREF, 0x80);
+    GxGraphics::SetRenderState(GXRS_ALPHAFUNC, c.func);
+    draw();
+    const Picture p = Read();
+    for (int x = 0; x < 3; ++x)
+      EXPECT_EQ(p.at(10 + x, 10) & 0xFFFFFF, c.kept[x] ? 0xFF0000u : 0x0000FFu) << "func " << c.func << " x " << x;
+  }
+  // the stage op of the blend mode: modulate, then modulate doubled (mode 4),
+  // then modulate again, drawn one after the other
+  Fresh();
+  const int modes[3] = {1, 4, 1};
+  for (int i = 0; i < 3; ++i)
+    GxDraw2D::DrawSprite(&tex, 10, 20.0f + i, GxGfxFRect{0, 0, 3, 1}, GxGfxVec2{1, 1}, GxGfxVec3{}, GxGfxVec2{},
+                         GxGfxVec2{}, 0xFF404040u, 0, modes[i]);
+  const Picture p = Read();
+  EXPECT_NEAR(Ch(p.at(12, 20), 16), 0x40, 1);
+  EXPECT_NEAR(Ch(p.at(12, 21), 16), 0x80, 1);
+  EXPECT_NEAR(Ch(p.at(12, 22), 16), 0x40, 1);
+  Fresh();
+  tex.ReleaseAll();
+}
+
 TEST(Draw2D, SpriteTurnsAboutItsPivot) {
   GxGfxVec2 c = GxDraw2D::TransformCorner(20, 10, 300, 200, GxGfxVec2{20, 10}, GxGfxVec2{1, 1},
                                           GxGfxVec3{0, 0, 1.0f});
