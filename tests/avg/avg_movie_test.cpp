@@ -181,7 +181,9 @@ TEST_F(AvgMovie, TheMovieLayerClearsItselfWhenItsMovieStops) {
     if (!c.clears) {
       EXPECT_EQ(clearedAt, -1);
       EXPECT_EQ(Layer().GetCurrentContent().m_ContentType, LAYERCONTENT_MOVIE);
-      if (std::string(c.label) == "loop") EXPECT_TRUE(Layer().IsMoviePlaying());
+      if (std::string(c.label) == "loop") {
+        EXPECT_TRUE(Layer().IsMoviePlaying());
+      }
       // the last picture stays on screen
       EXPECT_TRUE(movie_test::ColorNear(E().Pixel(20, 30), movie_test::kBarColors[0], 40));
       continue;

@@ -155,8 +155,7 @@ TEST_F(LayerMovie, ALayerWithAnAutoDisappearTimeClearsItselfWhenItsMovieStops) {
     }
     // a second of movie is 60 passes; a stop is seen in the same pass
     EXPECT_EQ(fade, c.time);
-    if (c.stop) EXPECT_EQ(clearedAt, 10);
-    else EXPECT_NEAR(clearedAt, 60, 3);
+    EXPECT_NEAR(clearedAt, c.stop ? 10 : 60, c.stop ? 0 : 3);
     // ResetLayer takes the time away
     l->ResetLayer();
     EXPECT_EQ(l->GetMovieAutoDisappearTime(), 0);
