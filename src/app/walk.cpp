@@ -22,6 +22,7 @@
 #include "script/script_context.h"
 #include "task/seq_base.h"
 #include "task/task_manage.h"
+#include "ui/text_rules.h"
 #include "ui/ui_manage.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::string U8(const GxString& s) { return GxUtf16ToUtf8(s); }
 // happens.
 class Printer : public GxQorStepObserver, public GxDebugListenerBase, public AvgSceneObserver {
  public:
-  explicit Printer(FILE* out) : m_Out(out) {}
+  Printer(FILE* out, const GxTextSettings* plain) : m_Out(out), m_pPlain(plain) {}
 
   void OnStep(const GxQorWorker&, const GxString&, int32_t, uint32_t) override {
     if (++m_FrameSteps == m_RunawayLimit) {
@@ -54,7 +55,7 @@ class Printer : public GxQorStepObserver, public GxDebugListenerBase, public Avg
     ++m_Shown;
     // a message of several lines goes on indented lines of its own
     std::string t;
-    for (char c : U8(text)) {
+    for (char c : U8(m_pPlain ? GxMessagePlainText(text, *m_pPlain) : text)) {
       if (c == '\r') continue;
       t += c;
       if (c == '\n') t += "  ";
@@ -75,6 +76,7 @@ class Printer : public GxQorStepObserver, public GxDebugListenerBase, public Avg
 
  private:
   FILE* m_Out;
+  const GxTextSettings* m_pPlain;  // markup taken out with these rules; null: as written
 };
 
 int Walk(const GxWalkOptions& options, GxCore& core, FILE* out) {
@@ -96,7 +98,10 @@ int Walk(const GxWalkOptions& options, GxCore& core, FILE* out) {
   config.m_KeepAutoModeAfterSelect = false;
   SetSuppressSlightErrors(false);
 
-  Printer p(out);
+  const GxTextSettings* plain = nullptr;
+  if (!options.raw && core.GetUIManage()) plain = core.GetUIManage()->GetTextSettings();
+  if (!options.raw && !plain) plain = &GxTextSettings::Defaults();
+  Printer p(out, plain);
   p.m_RunawayLimit = options.maxStepsPerFrame;
   GxDebugListenerBase* oldListener = GetListener();
   SetListener(&p);

@@ -14,6 +14,7 @@ struct GxWalkOptions {
   std::string label = "MAIN";
   std::vector<int32_t> choose;  // items (1-based) for the choices in order; then the first item
   int64_t stuckFrames = 1800;   // frames without a message or a choice before the run counts as stuck
+  bool raw = false;             // messages as written (ruby, colour and wait markup kept)
   int64_t maxFrames = 500000;
   int64_t maxStepsPerFrame = 2000000;
   uint32_t seed = 1;

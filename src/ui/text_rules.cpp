@@ -1,5 +1,7 @@
 #include "ui/text_rules.h"
 
+#include <algorithm>
+
 #include "graphics/font.h"
 
 int32_t GxTextWidthClass(char16_t c) { return GxIsHalfWidthChar(c) ? 1 : 2; }
@@ -67,4 +69,53 @@ bool GxTextSettings::IsLineEndProhibited(char16_t c) const {
 const GxTextSettings& GxTextSettings::Defaults() {
   static const GxTextSettings defaults;
   return defaults;
+}
+
+GxString GxMessagePlainText(GxStringView text, const GxTextSettings& st) {
+  GxString out;
+  const size_t n = std::min(text.size(), text.find(u'\0'));
+  // the optional "(number)" after "%w" and "%a"
+  auto skipArgument = [&](size_t& i) {
+    if (i >= n || text[i] != u'(') return;
+    uint32_t v = 0;
+    i += 1 + GxParseTextNumber(text, i + 1, v);
+    if (i < n && text[i] == u')') ++i;
+  };
+  for (size_t i = 0; i < n;) {
+    const char16_t c = text[i];
+    if (c == st.m_RubyOpen) {
+      const size_t sep = text.substr(0, n).find(st.m_RubySeparator, i + 1);
+      if (sep == GxStringView::npos) {
+        ++i;  // an opener without a separator is dropped; the rest is plain text
+        continue;
+      }
+      size_t close = text.substr(0, n).find(st.m_RubyClose, sep + 1);
+      if (close == GxStringView::npos) close = n;
+      const GxStringView base = text.substr(i + 1, sep - i - 1);
+      if (!base.empty()) {
+        out += base;
+        out += u'《';
+        out += text.substr(sep + 1, close - sep - 1);
+        out += u'》';
+      }
+      i = close < n ? close + 1 : n;
+      continue;
+    }
+    if (c != u'%') {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (++i >= n) break;  // a "%" at the very end is dropped
+    const char16_t d = text[i++];
+    switch (d) {
+      case u'r':
+      case u'p': out += u'\n'; break;
+      case u'c': break;
+      case u'w':
+      case u'a': skipArgument(i); break;
+      default: out += d; break;
+    }
+  }
+  return out;
 }

@@ -39,6 +39,14 @@ inline const GxString& GxDefaultLineEndProhibited() {
 // the number of code units read, 0 when no number stands at pos.
 size_t GxParseTextNumber(GxStringView text, size_t pos, uint32_t& value);
 
+struct GxTextSettings;
+// A message as plain text, the way a reader would write it down: a ruby
+// group "≪base／ruby≫" becomes "base《ruby》" (a ruby over no base is left
+// out), "%r" and "%p" become line feeds, the waits "%w", "%w(n)", the click
+// wait "%c" and the colours "%a", "%a(n)" go, "%%" is one "%" and "%x"
+// shows "x" — the rules of the message window, without the layout.
+GxString GxMessagePlainText(GxStringView text, const GxTextSettings& settings);
+
 // Everything the text widgets take from the configuration. The application
 // core fills one record from its system and user configuration and keeps it
 // current (the player's text speed changes while a message is shown); the

@@ -516,6 +516,7 @@ TEST(QorrunGame, PrintsMessagesWithSpeakersAndTheChoicesTaken) {
       "#SEL(\"海へ\", \"山へ\")\n"
       "*ROUTE_A\n"
       "　海に着いた。\n"
+      "　≪水平線／すいへいせん≫が%a(0xFF0000)光った%a。%w(300)%r波の音。\n"
       "#EXIT\n"
       "*ROUTE_B\n"
       "葵「山だね。」\n"
@@ -533,9 +534,17 @@ TEST(QorrunGame, PrintsMessagesWithSpeakersAndTheChoicesTaken) {
   Result r = Qorrun("--game " + Quote(dir.path()));
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(InOrder(r.out, {"葵: 「どっちに行く？」", "　風が吹いた。", "? 1. 海へ", "? 2. 山へ", "> 1. 海へ",
-                              "　海に着いた。"}));
+                              "　海に着いた。", "　水平線《すいへいせん》が光った。", "  波の音。"}));
   EXPECT_EQ(r.out.find("山だね"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
+
+  // --raw: the markup as written
+  r = Qorrun("--game " + Quote(dir.path()) + " --raw");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(InOrder(r.out, {"　≪水平線／すいへいせん≫が%a(0xFF0000)光った%a。%w(300)%r波の音。"}));
+  // bad uses of the options
+  EXPECT_EQ(Qorrun("--game " + Quote(dir.path()) + " --stuck-frames 0").status, 2);
+  EXPECT_EQ(Qorrun(Quote(dir.path()) + " --raw").status, 2);  // only with --game
 
   // --choose 2,2: the second item at both choices
   r = Qorrun("--game " + Quote(dir.path()) + " --choose 2,2");
@@ -549,6 +558,16 @@ TEST(QorrunGame, PrintsMessagesWithSpeakersAndTheChoicesTaken) {
   r = Qorrun("--game " + Quote(dir.path()) + " --choose 3");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("choice item 3 cannot be taken here"), std::string::npos) << r.out;
+}
+
+TEST(QorrunGame, AWaitSkipCannotPassIsStuckAfterTheGivenFrames) {
+  tess_test::TempDir dir;
+  std::string errors;
+  ASSERT_TRUE(WriteGame(dir.path(), {{"main", "*MAIN\n　待つ。\n#WA.TIME(600000, 0, 1)\n　終わらない。\n"}}, &errors))
+      << errors;
+  const Result r = Qorrun("--game " + Quote(dir.path()) + " --stuck-frames 90");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(InOrder(r.out, {"　待つ。", "end: stuck: no message or choice for 90 frames (92 frames)"}));
 }
 
 TEST(QorrunGame, ALoggedErrorExitsOneAndAFolderThatIsNoGameTwo) {

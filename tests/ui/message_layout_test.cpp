@@ -433,6 +433,51 @@ TEST(TextRules, NumbersOfControlSequences) {
   EXPECT_FALSE(d.IsLineStartProhibited(0));
 }
 
+TEST(TextRules, PlainTextFollowsTheLayoutsRules) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* plain;
+  } const cases[] = {
+      {u"あ%rい%pう", u"あ\nい\nう"},  // (the layout keeps only the last page)
+      {u"あ%rい", u"あ\nい"},
+      {u"≪汐見／しおみ≫の町", u"汐見《しおみ》の町"},
+      {u"≪／かな≫だけ", u"だけ"},             // a ruby over no base shows nothing of it
+      {u"≪開いたまま", u"開いたまま"},         // no separator: the opener is dropped
+      {u"≪漢／かん", u"漢《かん》"},           // no closer: the ruby runs to the end
+      {u"≪%r／る≫", u"%r《る》"},              // inside a base nothing is a sequence
+      {u"%a(0xFFD080)金%a色", u"金色"},
+      {u"待って%w(400)……%w。", u"待って……。"},
+      {u"前%c後", u"前後"},
+      {u"100%%と%xと%", u"100%とxと"},          // "%%", "%x", a "%" at the end
+      {u"%w(", u""},
+  };
+  const GxTextSettings settings = NoLetterTime();
+  for (const Case& c : cases) {
+    const std::string plain = Utf8(GxMessagePlainText(c.text, settings));
+    EXPECT_EQ(plain, Utf8(c.plain)) << Utf8(c.text);
+    // the letters are those the message window places, in order
+    if (GxStringView(c.text).find(u"%p") != GxStringView::npos) continue;
+    GxMessageLayout m(&settings);
+    m.SetMessage(c.text, false, false, false, true);
+    for (int steps = 0; steps < 200 && !m.ProcessOne(); ++steps) {
+      if (m.IsClickWaiting()) m.Advance();
+    }
+    if (m.IsClickWaiting()) m.Advance();
+    for (int steps = 0; steps < 200 && !m.ProcessOne(); ++steps) {
+    }
+    GxString placed;
+    for (const auto& l : m.GetLetters()) placed += l.m_Char;
+    GxString letters;
+    bool inRuby = false;
+    for (char16_t ch : GxString(c.plain)) {
+      if (ch == u'《') inRuby = true;
+      else if (ch == u'》') inRuby = false;
+      else if (!inRuby && ch != u'\n') letters += ch;
+    }
+    EXPECT_EQ(Utf8(placed), Utf8(letters)) << Utf8(c.text);
+  }
+}
+
 // ---- saving -------------------------------------------------------------------------------
 
 namespace {

@@ -2,7 +2,7 @@
 // --game DIR through the engine's playing screen, headless.
 //
 //   qorrun CODEFILE [--label NAME] [--max-steps N] [--trace-calls]
-//   qorrun --game DIR [--label NAME] [--choose N,N,...]
+//   qorrun --game DIR [--label NAME] [--choose N,N,...] [--raw] [--stuck-frames N]
 //
 // Text lines and Print go to stdout, one UTF-8 line each; the engine's
 // warnings and errors go to stderr. Exit status: 0 the worker ran to its
@@ -96,7 +96,8 @@ class TraceBinder : public GxQorFunctionBinder {
 void Usage(FILE* f) {
   std::fputs(
       "usage: qorrun CODEFILE [--label NAME] [--max-steps N] [--trace-calls]\n"
-      "       qorrun --game DIR [--label NAME] [--choose N,N,...]\n"
+      "       qorrun --game DIR [--label NAME] [--choose N,N,...] [--raw]\n"
+      "              [--stuck-frames N]\n"
       "\n"
       "Runs the logic of a compiled scenario (code file in text, binary or\n"
       "compressed form) without the engine: resets the worker, starts at the\n"
@@ -116,17 +117,22 @@ void Usage(FILE* f) {
       "With --game DIR the game in DIR is played headless through the engine's\n"
       "playing screen (adventure commands run, skip on, nothing drawn, saves in\n"
       "a temporary folder) from the label. Each message is printed as\n"
-      "'SPEAKER: text' (or the text alone), each choice as its items '? N. text'\n"
+      "'SPEAKER: text' (or the text alone; ruby as base《ruby》, colours, waits\n"
+      "and click waits taken out, %r as a new line), each choice as its items\n"
+      "'? N. text'\n"
       "and the item taken '> N. text'; errors and warnings the engine logs are\n"
       "printed as 'error: ...' and 'warning: ...' where they happen.\n"
       "\n"
       "  --game DIR       play the game in DIR instead of running a code file\n"
       "  --choose N,N,... the items (1-based) taken at the choices in order;\n"
       "                   later choices take their first item\n"
+      "  --raw            print messages as written, markup and all\n"
+      "  --stuck-frames N the run counts as stuck after N frames without a\n"
+      "                   message or a choice (default 1800, 30 seconds of play)\n"
       "\n"
       "Exit status with --game: 0 the scenario reached its end or the title,\n"
       "1 the engine logged an error, a --choose item could not be taken or the\n"
-      "run got stuck (no message or choice for 1800 frames), 2 bad usage, DIR\n"
+      "run got stuck (no message or choice for --stuck-frames), 2 bad usage, DIR\n"
       "is not a game or the label is missing.\n",
       f);
 }
@@ -141,7 +147,7 @@ int main(int argc, char** argv) {
   long long maxSteps = 0;
   bool trace = false;
   std::string game;
-  bool choose = false;
+  bool gameOnly = false;  // options that only --game takes
   GxWalkOptions walk;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -162,7 +168,7 @@ int main(int argc, char** argv) {
     } else if (a == "--game" && i + 1 < argc) {
       game = argv[++i];
     } else if (a == "--choose" && i + 1 < argc) {
-      choose = true;
+      gameOnly = true;
       const std::string list = argv[++i];
       size_t at = 0;
       for (;;) {
@@ -179,7 +185,21 @@ int main(int argc, char** argv) {
         if (comma == std::string::npos) break;
         at = comma + 1;
       }
-    } else if (a == "--label" || a == "--max-steps" || a == "--game" || a == "--choose") {
+    } else if (a == "--raw") {
+      walk.raw = true;
+      gameOnly = true;
+    } else if (a == "--stuck-frames" && i + 1 < argc) {
+      char* end = nullptr;
+      errno = 0;
+      const char* text = argv[++i];
+      const long long n = std::strtoll(text, &end, 10);
+      if (!end || end == text || *end || errno == ERANGE || n < 1) {
+        std::fprintf(stderr, "qorrun: error: bad frame count '%s'\n", text);
+        return 2;
+      }
+      walk.stuckFrames = n;
+      gameOnly = true;
+    } else if (a == "--label" || a == "--max-steps" || a == "--game" || a == "--choose" || a == "--stuck-frames") {
       std::fprintf(stderr, "qorrun: error: %s needs a value\n", a.c_str());
       return 2;
     } else if (a == "--trace-calls") {
@@ -203,8 +223,8 @@ int main(int argc, char** argv) {
     walk.label = label;
     return GxWalkGame(game, walk, stdout);
   }
-  if (choose) {
-    std::fprintf(stderr, "qorrun: error: --choose goes with --game\n");
+  if (gameOnly) {
+    std::fprintf(stderr, "qorrun: error: --choose, --raw and --stuck-frames go with --game\n");
     return 2;
   }
   if (path.empty()) {
