@@ -144,6 +144,9 @@ bool GxMovieLayerContent::Open(int channel, const GxString& file, int width, int
   makeTexture(m_Width, m_Height);
   if (!MovieOpen(channel, file, m_pTexture.get())) return false;
   GxMoviePlayerFile* p = GetPlayer();
+  // no size asked for (0 or less): the video's own
+  if (p && width <= 0 && p->GetVideoWidth() > 0) m_Width = p->GetVideoWidth();
+  if (p && height <= 0 && p->GetVideoHeight() > 0) m_Height = p->GetVideoHeight();
   if (p && m_pTexture &&
       (p->GetVideoWidth() > static_cast<int>(m_pTexture->GetWidth()) ||
        p->GetVideoHeight() > static_cast<int>(m_pTexture->GetHeight()))) {

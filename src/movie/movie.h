@@ -58,7 +58,8 @@ class GxMovieLayerContent {
   GxMovieLayerContent& operator=(const GxMovieLayerContent&) = delete;
 
   // Creates a width x height texture (default format, clear colour 0; as
-  // large as the video when that is larger, so that no picture is cut),
+  // large as the video when that is larger, so that no picture is cut; a
+  // width or height of 0 or less takes the video's),
   // opens the channel on the file, sets the loop start, seeks to the start
   // time and, when playNow, plays with the loop count (play count - 1: -1
   // repeats for ever) at the volume (hundredths of a decibel). False when

@@ -117,6 +117,12 @@ TEST_F(LayerMovie, AMovieIsStretchedOverTheSizeItIsGiven) {
   // nothing beside or below the area
   EXPECT_TRUE(RegionIs(p, 430, 100, 500, 340, 0x000000, 0));
   EXPECT_TRUE(RegionIs(p, 100, 350, 420, 400, 0x000000, 0));
+  // no size given: the video's own, 20 pixels a bar
+  ASSERT_TRUE(l->SetContentMovie(MovieFile(), 0, 0, 0, 0.0, 0, true, 0));
+  for (int i = 0; i < 5; ++i) p = Pass(s);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_TRUE(RegionIs(p, 100 + 20 * i + 5, 110, 100 + 20 * i + 15, 150, bars[i], 40)) << "bar " << i;
+  EXPECT_TRUE(RegionIs(p, 270, 100, 500, 340, 0x000000, 0));
 }
 
 // The layer's auto-disappear time, when a movie is set, decides whether it
