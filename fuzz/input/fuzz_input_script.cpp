@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the scripted-input parser. Every parsed event
 // must be in range and the events in frame order; the events are written
 // back as a script, which must parse to the same events; then the script
-// is played with no window and no input devices attached.
+// is played with no window and no input devices attached (so pad events
+// plug in no pad).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -25,8 +26,29 @@ const char* KindName(GxInputScriptEvent::Kind k) {
     case GxInputScriptEvent::KeyUp: return "keyup";
     case GxInputScriptEvent::Screenshot: return "screenshot";
     case GxInputScriptEvent::Quit: return "quit";
+    case GxInputScriptEvent::Pad: return "pad";
+    case GxInputScriptEvent::PadDown: return "paddown";
+    case GxInputScriptEvent::PadUp: return "padup";
+    case GxInputScriptEvent::PadHat: return "padhat";
+    case GxInputScriptEvent::PadAxis: return "padaxis";
   }
   std::abort();
+}
+
+// SDL's hat bits by name (null for a value no name gives).
+const char* HatName(int hat) {
+  switch (hat) {
+    case 0: return "centre";
+    case 1: return "up";
+    case 2: return "right";
+    case 3: return "upright";
+    case 4: return "down";
+    case 6: return "downright";
+    case 8: return "left";
+    case 9: return "upleft";
+    case 12: return "downleft";
+    default: return nullptr;
+  }
 }
 
 std::string Write(const GxInputScriptEvent& e) {
@@ -51,6 +73,21 @@ std::string Write(const GxInputScriptEvent& e) {
     }
     case GxInputScriptEvent::Screenshot: s += " shot.png"; break;
     case GxInputScriptEvent::Quit: break;
+    case GxInputScriptEvent::Pad:
+    case GxInputScriptEvent::PadDown:
+    case GxInputScriptEvent::PadUp: s += " " + std::to_string(e.padButton); break;
+    case GxInputScriptEvent::PadHat: {
+      const char* name = HatName(e.padHat);
+      if (!name) std::abort();
+      s += std::string(" ") + name;
+      break;
+    }
+    case GxInputScriptEvent::PadAxis: {
+      static const char* const kAxes[] = {"x", "y", "z", "rx", "ry", "rz"};
+      if (e.padAxis < 0 || e.padAxis > 5) std::abort();
+      s += std::string(" ") + kAxes[e.padAxis] + " " + std::to_string(e.padValue);
+      break;
+    }
   }
   return s + "\n";
 }
@@ -77,6 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.kind == GxInputScriptEvent::Wheel && (e.delta == 0 || e.delta < -1000 || e.delta > 1000)) std::abort();
     if ((e.kind == GxInputScriptEvent::Key || e.kind == GxInputScriptEvent::KeyDown ||
          e.kind == GxInputScriptEvent::KeyUp) && (e.keyCode < 1 || e.keyCode > 255)) std::abort();
+    if ((e.kind == GxInputScriptEvent::Pad || e.kind == GxInputScriptEvent::PadDown ||
+         e.kind == GxInputScriptEvent::PadUp) && (e.padButton < 1 || e.padButton > 16)) std::abort();
+    if (e.kind == GxInputScriptEvent::PadAxis && (e.padValue < -1000 || e.padValue > 1000)) std::abort();
     text += Write(e);
   }
   GxInputScript again;
@@ -84,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < again.Events().size(); ++i) {
     const GxInputScriptEvent &a = script.Events()[i], &b = again.Events()[i];
     if (a.frame != b.frame || a.kind != b.kind || a.x != b.x || a.y != b.y || a.delta != b.delta ||
-        a.keyCode != b.keyCode || (a.kind != GxInputScriptEvent::Click && a.button != b.button))
+        a.keyCode != b.keyCode || (a.kind != GxInputScriptEvent::Click && a.button != b.button) ||
+        a.padButton != b.padButton || a.padHat != b.padHat || a.padAxis != b.padAxis || a.padValue != b.padValue)
       std::abort();
   }
 

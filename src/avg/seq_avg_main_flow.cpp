@@ -96,7 +96,11 @@ bool SeqAvgMain::IsLocalTransitingInTree(const GxTaskBase* task) {
 
 void SeqAvgMain::PutMessage(const GxString& text, bool read, bool ignoreKinsoku, bool noAutoNewline) {
   UserData().m_HideWindowByCommandFlag = false;
-  if (m_pMessageWindow) m_pMessageWindow->SetMessage(text, true, read, ignoreKinsoku, noAutoNewline);
+  if (!m_pMessageWindow) return;
+  m_pMessageWindow->SetMessage(text, true, read, ignoreKinsoku, noAutoNewline);
+  // every message ends in a click wait, an empty one as well (it has no end
+  // of text to reach, so it waits at once)
+  if (m_pMessageWindow->GetTextLength() == 0) m_pMessageWindow->WaitForClick();
 }
 
 void SeqAvgMain::ClearMessageWindow() {

@@ -120,9 +120,12 @@ int GxDebugTools::OnScreenModeKey() {
   const bool windowed = !m_Hooks.isWindowedMode || m_Hooks.isWindowedMode();
   // window -> full screen (display mode 2, player's setting 1) and back (0, 0)
   const int to = windowed ? 2 : 0;
-  if (!m_Hooks.changeScreenMode(to)) return 1;
-  // the hook (the core's ChangeScreenMode) tells the tasks of the change
+  // The player's setting first: the hook (the core's ChangeScreenMode)
+  // tells the tasks of the change, and they read the setting (the
+  // configuration screen's window and full-screen buttons). A switch that
+  // fails leaves the display as it was, and the setting with it.
   if (m_Hooks.setUserScreenMode) m_Hooks.setUserScreenMode(windowed ? 1 : 0);
+  if (!m_Hooks.changeScreenMode(to) && m_Hooks.setUserScreenMode) m_Hooks.setUserScreenMode(windowed ? 0 : 1);
   return 1;
 }
 

@@ -67,6 +67,36 @@ int ParseKeyName(std::string_view s) {
   return code >= 1 && code <= 255 ? code : 0;
 }
 
+std::string Lower(std::string_view s) {
+  std::string t(s);
+  std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return t;
+}
+
+// Hat positions by name, as SDL's hat bits; -1 for a name not known.
+int ParseHat(std::string_view s) {
+  static const std::pair<const char*, int> kHats[] = {
+      {"centre", SDL_HAT_CENTERED}, {"center", SDL_HAT_CENTERED},  {"up", SDL_HAT_UP},
+      {"down", SDL_HAT_DOWN},       {"left", SDL_HAT_LEFT},        {"right", SDL_HAT_RIGHT},
+      {"upleft", SDL_HAT_LEFTUP},   {"upright", SDL_HAT_RIGHTUP},  {"downleft", SDL_HAT_LEFTDOWN},
+      {"downright", SDL_HAT_RIGHTDOWN}};
+  const std::string t = Lower(s);
+  for (const auto& [name, bits] : kHats)
+    if (t == name) return bits;
+  return -1;
+}
+
+// Axes in the order a plain pad reports them; -1 for a name not known.
+int ParseAxis(std::string_view s) {
+  static const char* const kAxes[] = {"x", "y", "z", "rx", "ry", "rz"};
+  const std::string t = Lower(s);
+  for (int i = 0; i < 6; ++i)
+    if (t == kAxes[i]) return i;
+  return -1;
+}
+
+constexpr int kPadAxes = 6, kPadButtons = 16, kPadHats = 2;
+
 }  // namespace
 
 bool GxInputScript::Parse(std::string_view text, const std::string& source) {
@@ -176,6 +206,37 @@ bool GxInputScript::Parse(std::string_view text, const std::string& source) {
     } else if (name == "quit") {
       ev.kind = GxInputScriptEvent::Quit;
       ok = expectArgs(0, "no arguments");
+    } else if (name == "pad" || name == "paddown" || name == "padup") {
+      ev.kind = name == "pad" ? GxInputScriptEvent::Pad
+                : name == "paddown" ? GxInputScriptEvent::PadDown : GxInputScriptEvent::PadUp;
+      long long b = 0;
+      ok = expectArgs(1, "a pad button number (1 to 16)");
+      if (ok && (!ParseInt(words[2], b) || b < 1 || b > kPadButtons)) {
+        fail("unknown pad button '" + std::string(words[2]) + "' (1 to 16)");
+        ok = false;
+      }
+      ev.padButton = static_cast<int>(b);
+    } else if (name == "padhat") {
+      ev.kind = GxInputScriptEvent::PadHat;
+      ok = expectArgs(1, "a direction");
+      if (ok && (ev.padHat = ParseHat(words[2])) < 0) {
+        fail("unknown hat direction '" + std::string(words[2]) +
+             "' (up, down, left, right, upleft, upright, downleft, downright or centre)");
+        ok = false;
+      }
+    } else if (name == "padaxis") {
+      ev.kind = GxInputScriptEvent::PadAxis;
+      long long v = 0;
+      ok = expectArgs(2, "AXIS VALUE");
+      if (ok && (ev.padAxis = ParseAxis(words[2])) < 0) {
+        fail("unknown pad axis '" + std::string(words[2]) + "' (x, y, z, rx, ry or rz)");
+        ok = false;
+      }
+      if (ok && (!ParseInt(words[3], v) || v < -1000 || v > 1000)) {
+        fail("'padaxis' needs a whole number from -1000 to 1000, got '" + std::string(words[3]) + "'");
+        ok = false;
+      }
+      ev.padValue = static_cast<int>(v);
     } else {
       fail("unknown event '" + name + "'");
     }
@@ -257,9 +318,70 @@ void GxInputScriptPlayer::SetScript(const GxInputScript& script) {
         push(Action::Screenshot, e.frame);
         break;
       case GxInputScriptEvent::Quit: push(Action::Quit, e.frame + 1); break;
+      case GxInputScriptEvent::Pad:
+      case GxInputScriptEvent::PadDown:
+      case GxInputScriptEvent::PadUp:
+        a.padButton = e.padButton;
+        a.padDown = e.kind != GxInputScriptEvent::PadUp;
+        push(Action::PadButton, e.frame);
+        if (e.kind == GxInputScriptEvent::Pad) {
+          a.padDown = false;
+          push(Action::PadButton, e.frame + 1);
+        }
+        break;
+      case GxInputScriptEvent::PadHat:
+        a.padHat = e.padHat;
+        push(Action::PadHat, e.frame);
+        break;
+      case GxInputScriptEvent::PadAxis:
+        a.padAxis = e.padAxis;
+        a.padValue = e.padValue;
+        push(Action::PadAxis, e.frame);
+        break;
     }
   }
   std::stable_sort(m_Actions.begin(), m_Actions.end(), [](const Action& a, const Action& b) { return a.frame < b.frame; });
+}
+
+GxInputScriptPlayer::~GxInputScriptPlayer() { UnplugPad(); }
+
+bool GxInputScriptPlayer::EnsurePad() {
+  if (m_Pad) return true;
+  if (m_PadFailed || !m_pInput) return false;
+  // The joystick subsystem is counted: ours keeps it up until the pad is
+  // unplugged, whichever of the player and the input devices goes first.
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+    m_PadFailed = true;
+    LogWarning(u"Warning/GxInputScript 仮想パッドを接続できません(%s)\n", GxUtf8ToUtf16(SDL_GetError()));
+    return false;
+  }
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, kPadAxes, kPadButtons, kPadHats);
+  SDL_Joystick* pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+  if (!pad) {
+    LogWarning(u"Warning/GxInputScript 仮想パッドを接続できません(%s)\n", GxUtf8ToUtf16(SDL_GetError()));
+    if (index >= 0) SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    m_PadFailed = true;
+    return false;
+  }
+  m_Pad = pad;
+  m_PadId = SDL_JoystickInstanceID(pad);
+  // a pad at rest: the axes centred, the hats centred, no button down
+  for (int a = 0; a < kPadAxes; ++a) SDL_JoystickSetVirtualAxis(pad, a, 0);
+  return true;
+}
+
+void GxInputScriptPlayer::UnplugPad() {
+  if (!m_Pad) return;
+  SDL_JoystickClose(m_Pad);
+  for (int i = 0; i < SDL_NumJoysticks(); ++i)
+    if (SDL_JoystickGetDeviceInstanceID(i) == m_PadId) {
+      SDL_JoystickDetachVirtual(i);
+      break;
+    }
+  m_Pad = nullptr;
+  m_PadId = -1;
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 void GxInputScriptPlayer::Feed(int64_t frame) {
@@ -406,6 +528,17 @@ void GxInputScriptPlayer::Run(const Action& a) {
     case Action::Screenshot:
       if (m_Screenshot) m_Screenshot(a.file);
       else LogWarning(u"Warning/GxInputScript スクリーンショットは保存できません(%s)\n", a.file);
+      break;
+    case Action::PadButton:
+      if (EnsurePad()) SDL_JoystickSetVirtualButton(m_Pad, a.padButton - 1, a.padDown ? SDL_PRESSED : SDL_RELEASED);
+      break;
+    case Action::PadHat:
+      if (EnsurePad()) SDL_JoystickSetVirtualHat(m_Pad, 0, static_cast<Uint8>(a.padHat));
+      break;
+    case Action::PadAxis:
+      if (EnsurePad())
+        SDL_JoystickSetVirtualAxis(m_Pad, a.padAxis,
+                                   static_cast<Sint16>(std::lround(a.padValue * 32767.0 / 1000.0)));
       break;
     case Action::Quit:
       if (m_pWindows) {

@@ -13,6 +13,17 @@
 //   <frame> keyup NAME         key up
 //   <frame> screenshot FILE    ask for a picture of the screen (callback)
 //   <frame> quit               close the engine after this frame's events
+//   <frame> pad BUTTON         pad button 1..16 down; up again one frame later
+//   <frame> paddown BUTTON     pad button down
+//   <frame> padup BUTTON       pad button up
+//   <frame> padhat DIR         pad hat switch 1: up, down, left, right,
+//                              upleft, upright, downleft, downright, centre
+//   <frame> padaxis AXIS VALUE pad axis x, y, z, rx, ry or rz to VALUE
+//                              (-1000 .. 1000, the pads' range)
+//
+// The first pad event plugs in one virtual game pad (SDL's virtual
+// joystick: 6 axes, 16 buttons, 2 hat switches), which the input devices
+// find and read like any pad; it is unplugged when the player goes.
 //
 // Frames count from 0: events of frame N are delivered before the (N+1)-th
 // frame runs. X and Y are in the 1024 x 768 logical screen. NAME is a
@@ -34,7 +45,7 @@ class GxInput;
 class GxWindowSystem;
 
 struct GxInputScriptEvent {
-  enum Kind { Click, Move, Down, Up, Wheel, Key, KeyDown, KeyUp, Screenshot, Quit };
+  enum Kind { Click, Move, Down, Up, Wheel, Key, KeyDown, KeyUp, Screenshot, Quit, Pad, PadDown, PadUp, PadHat, PadAxis };
   int64_t frame = 0;
   int line = 0;
   Kind kind = Move;
@@ -42,6 +53,10 @@ struct GxInputScriptEvent {
   int button = 1;      // mouse button number 1..8 (1 left, 2 right, 3 middle)
   int delta = 0;       // wheel notches
   int keyCode = 0;     // keyboard key code (1..237)
+  int padButton = 0;   // pad button 1..16
+  int padAxis = 0;     // pad axis 0..5 (x, y, z, rx, ry, rz)
+  int padValue = 0;    // axis value -1000..1000
+  int padHat = 0;      // hat position, SDL_HAT_* bits
   GxString file;       // screenshot
 };
 
@@ -72,6 +87,9 @@ class GxInputScriptPlayer {
  public:
   GxInputScriptPlayer() = default;
   GxInputScriptPlayer(GxWindowSystem* windows, GxInput* input) : m_pWindows(windows), m_pInput(input) {}
+  ~GxInputScriptPlayer();
+  GxInputScriptPlayer(const GxInputScriptPlayer&) = delete;
+  GxInputScriptPlayer& operator=(const GxInputScriptPlayer&) = delete;
   void SetTargets(GxWindowSystem* windows, GxInput* input) { m_pWindows = windows; m_pInput = input; }
   void SetScript(const GxInputScript& script);
   // Called for "screenshot FILE" with the file name.
@@ -79,6 +97,8 @@ class GxInputScriptPlayer {
 
   void Feed(int64_t frame);
   bool Done() const { return m_Next >= m_Actions.size(); }
+  // Whether the virtual pad is plugged in (after the first pad event).
+  bool HasPad() const { return m_Pad != nullptr; }
 
   // For GxCore::SetPassHook(&GxInputScriptPlayer::PassHook, &player).
   static void PassHook(GxCore& core, int64_t frame, void* player);
@@ -86,14 +106,19 @@ class GxInputScriptPlayer {
  private:
   struct Action {
     int64_t frame;
-    enum Kind { Move, Down, Up, Wheel, KeyDown, KeyUp, Screenshot, Quit } kind;
+    enum Kind { Move, Down, Up, Wheel, KeyDown, KeyUp, Screenshot, Quit, PadButton, PadHat, PadAxis } kind;
     int x = 0, y = 0, button = 1, delta = 0, keyCode = 0;
+    int padButton = 0, padAxis = 0, padValue = 0, padHat = 0;
+    bool padDown = false;
     GxString file;
   };
   void Run(const Action& a);
   void MoveTo(int lx, int ly);
   void Button(int button, bool down);
   void Key(int code, bool down);
+  // The virtual pad, plugged in on first use; false when SDL has none.
+  bool EnsurePad();
+  void UnplugPad();
 
   GxWindowSystem* m_pWindows = nullptr;
   GxInput* m_pInput = nullptr;
@@ -103,4 +128,7 @@ class GxInputScriptPlayer {
   int m_ClientX = 0, m_ClientY = 0;  // last pointer position (client)
   bool m_HasPosition = false;
   uint32_t m_Buttons = 0;            // bit n-1 = button n held
+  struct _SDL_Joystick* m_Pad = nullptr;  // our handle on the virtual pad
+  int m_PadId = -1;                       // its SDL instance ID
+  bool m_PadFailed = false;
 };

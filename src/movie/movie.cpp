@@ -134,12 +134,36 @@ bool GxMovieLayerContent::Open(int channel, const GxString& file, int width, int
   Clear();
   if (!Valid(channel)) return false;
   m_Channel = channel;
-  m_pTexture = std::make_unique<GxTextureMovie>();
-  if (!m_pTexture->Create(GxFormat(u"movie%d:%s", channel, file), uint32_t(std::max(width, 1)),
-                          uint32_t(std::max(height, 1)), 0, 0, false)) {
-    m_pTexture.reset();
-  }
+  m_Width = std::max(width, 1);
+  m_Height = std::max(height, 1);
+  auto makeTexture = [&](int w, int h) {
+    m_pTexture = std::make_unique<GxTextureMovie>();
+    if (!m_pTexture->Create(GxFormat(u"movie%d:%s", channel, file), uint32_t(w), uint32_t(h), 0, 0, false))
+      m_pTexture.reset();
+  };
+  makeTexture(m_Width, m_Height);
   if (!MovieOpen(channel, file, m_pTexture.get())) return false;
+  GxMoviePlayerFile* p = GetPlayer();
+  // no size asked for (0 or less): the video's own
+  if (p && width <= 0 && p->GetVideoWidth() > 0) m_Width = p->GetVideoWidth();
+  if (p && height <= 0 && p->GetVideoHeight() > 0) m_Height = p->GetVideoHeight();
+  if (p && m_pTexture &&
+      (p->GetVideoWidth() > static_cast<int>(m_pTexture->GetWidth()) ||
+       p->GetVideoHeight() > static_cast<int>(m_pTexture->GetHeight()))) {
+    // the decoder cuts a picture at the texture's edges: a video larger
+    // than the size asked for gets a texture that holds it whole (and is
+    // still drawn at the size asked for)
+    const int w = std::max(m_Width, p->GetVideoWidth()), h = std::max(m_Height, p->GetVideoHeight());
+    MovieClose(channel);
+    makeTexture(w, h);
+    if (!MovieOpen(channel, file, m_pTexture.get())) return false;
+    p = GetPlayer();
+  }
+  if (p && m_pTexture) {
+    // the decoder writes each picture at the texture's top left
+    m_PictureWidth = std::min(p->GetVideoWidth(), static_cast<int>(m_pTexture->GetWidth()));
+    m_PictureHeight = std::min(p->GetVideoHeight(), static_cast<int>(m_pTexture->GetHeight()));
+  }
   MovieSetLoopStart(channel, loopStart);
   MovieSeek(channel, startSeconds);
   if (playNow) return Play(loopCount, volume);
@@ -158,6 +182,8 @@ void GxMovieLayerContent::Clear() {
   m_Channel = -1;
   m_Started = false;
   m_StoppedByCaller = false;
+  m_PictureWidth = m_PictureHeight = 0;
+  m_Width = m_Height = 0;
 }
 
 bool GxMovieLayerContent::Play(int loopCount, int volume) {
@@ -181,6 +207,8 @@ bool GxMovieLayerContent::IsPlaying() {
 }
 
 bool GxMovieLayerContent::HasEnded() { return m_Started && !m_StoppedByCaller && !IsPlaying(); }
+
+bool GxMovieLayerContent::HasStopped() { return m_Started && !IsPlaying(); }
 
 double GxMovieLayerContent::GetPosition() { return m_Channel >= 0 ? MovieGetPosition(m_Channel) : 0.0; }
 

@@ -57,7 +57,9 @@ class GxMovieLayerContent {
   GxMovieLayerContent(const GxMovieLayerContent&) = delete;
   GxMovieLayerContent& operator=(const GxMovieLayerContent&) = delete;
 
-  // Creates a width x height texture (default format, clear colour 0),
+  // Creates a width x height texture (default format, clear colour 0; as
+  // large as the video when that is larger, so that no picture is cut; a
+  // width or height of 0 or less takes the video's),
   // opens the channel on the file, sets the loop start, seeks to the start
   // time and, when playNow, plays with the loop count (play count - 1: -1
   // repeats for ever) at the volume (hundredths of a decibel). False when
@@ -76,13 +78,24 @@ class GxMovieLayerContent {
   int GetChannel() const { return m_Channel; }
   bool IsOpen() const { return m_Channel >= 0; }
   bool IsPlaying();
-  // It was played and stopped by itself (its end; not Stop): what a layer
-  // that disappears with its movie waits for.
+  // It was played and stopped by itself (its end; not Stop).
   bool HasEnded();
+  // It was played and plays no more, at its end or because it was stopped:
+  // what a layer that disappears with its movie waits for.
+  bool HasStopped();
+  // The part of the texture the movie's pictures fill, in texels: the
+  // video's size, cut at the texture's edges (0 x 0 while nothing is open).
+  // Drawn over the size asked for at Open, it fills the layer.
+  int GetPictureWidth() const { return m_PictureWidth; }
+  int GetPictureHeight() const { return m_PictureHeight; }
+  // The size asked for at Open (at least 1 x 1; 0 x 0 while nothing is open).
+  int GetWidth() const { return m_Width; }
+  int GetHeight() const { return m_Height; }
   void SetAutoDisappear(bool on) { m_AutoDisappear = on; }
   bool GetAutoDisappear() const { return m_AutoDisappear; }
-  // The auto-disappear hook: true once a self-disappearing movie has ended.
-  bool ShouldDisappear() { return m_AutoDisappear && HasEnded(); }
+  // The auto-disappear hook: true once a self-disappearing movie has
+  // stopped (at its end, or stopped by the player skipping it).
+  bool ShouldDisappear() { return m_AutoDisappear && HasStopped(); }
 
   // For saved games.
   double GetPosition();
@@ -95,4 +108,6 @@ class GxMovieLayerContent {
   bool m_Started = false;
   bool m_StoppedByCaller = false;
   bool m_AutoDisappear = false;
+  int m_PictureWidth = 0, m_PictureHeight = 0;
+  int m_Width = 0, m_Height = 0;
 };

@@ -49,6 +49,11 @@ bool GxScreenDialog::Build(GxStringView rows) {
     const bool button = widget->IsFocusable();
     widget->SetOrderZ(m_Order + (button ? 2.0f : 0.0f) + widget->GetOrderZ() / 1000.0f);
     if (!button) {
+      // A press goes to the widgets in their order and the frame comes
+      // first: it must let the press go on to the buttons over it. The
+      // dialog itself still takes every press after its widgets, so
+      // nothing reaches the screens below.
+      widget->SetEventBlock(false);
       // the frame gives the dialog its size; the text sits above the buttons
       w = std::max(w, widget->GetPosition().x + static_cast<float>(widget->GetWidth()));
       h = std::max(h, widget->GetPosition().y + static_cast<float>(widget->GetHeight()));

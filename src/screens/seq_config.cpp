@@ -414,7 +414,11 @@ int SeqConfig::OnClick(GxTaskUIBase* sender, const GxString& name, const GxUIEve
   } else if (name == u"btn_scrolldown_voice") {
     ScrollVoices(1);
   } else if (name == u"btn_test_se") {
-    sound.PlaySE(0, TestSound(u"test_se"), 1, 0, 0, 0);
+    // On the system sound's stream channel: it plays at the effects volume
+    // being tested, leaving the screen stops it with the other test sounds,
+    // and the scene's own effect channels (saved with the game) stay as
+    // they were.
+    sound.PlaySystemSoundStream(TestSound(u"test_se"));
   } else if (name == u"btn_test_systemvoice") {
     sound.PlaySystemVoiceFile(TestSound(u"test_sysvoice"));
   } else if (name == u"btn_test_voice") {

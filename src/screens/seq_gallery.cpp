@@ -216,6 +216,14 @@ SeqRPMode::SeqRPMode(GxTaskManage* tm, GxTaskBase* parent, GxCoreServices* core)
     : GxSeqGallery(tm, parent, kName, core, u"btn_rpselect", u"bg_rpmode.png", u"th_rpmode.gis",
                    u"tip_rpplate.png", u"リプレイモードサムネイル %s (ID=%d)が見つかりません\n") {}
 
+void SeqRPMode::OnEnter() {
+  // A replayed scene comes back here when it ends (or with btn_rend): from
+  // now on nothing is being replayed, so the playing screen must not act
+  // as in a replay any more (its save buttons, GetReplayMode).
+  if (GxUserData* d = UserData()) d->m_ReplayFlag = false;
+  GxSeqGallery::OnEnter();
+}
+
 void SeqRPMode::CollectEntries() {
   m_Entries.clear();
   const DBRPMode& table = Tables().rpMode;

@@ -90,6 +90,7 @@ class SeqRPMode : public GxSeqGallery {
   SeqRPMode(GxTaskManage* manager, GxTaskBase* parent, GxCoreServices* core);
 
  protected:
+  void OnEnter() override;
   void CollectEntries() override;
   void PlayMusic() override;
   void OnBack() override;

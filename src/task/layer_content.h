@@ -65,9 +65,11 @@ class GxLayerContentKind {
   virtual int32_t GetHeight() const { return 0; }
   // Movies: playing, start or stop, the current time in seconds.
   virtual bool IsPlaying() const { return false; }
-  // It played and stopped by itself (its end): what a self-disappearing
-  // movie waits for.
+  // It played and stopped by itself (its end).
   virtual bool HasEnded() const { return !IsPlaying(); }
+  // It played and plays no more, at its end or stopped (a wait for it that
+  // the player skipped): what a self-disappearing movie waits for.
+  virtual bool HasStopped() const { return HasEnded(); }
   virtual void Play(bool start) {}
   virtual void Stop() {}
   virtual double GetTime() const { return 0; }

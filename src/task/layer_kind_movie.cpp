@@ -25,27 +25,34 @@ class MovieKind : public GxLayerContentKind {
     m_LastIndex = index;
     return changed;
   }
+  // The movie fills the width and height the layer was given, placed where
+  // the layer places pictures: the part of the texture its pictures take
+  // (the video's size) is stretched over that area.
   void Draw(GxLayerContent& c, const GxLayerDrawParam& p) override {
     GxTextureMovie* t = m_Movie.GetTexture();
     if (!t) return;
-    const float w = static_cast<float>(t->GetImageWidth()), h = static_cast<float>(t->GetImageHeight());
+    const float w = static_cast<float>(c.m_Width > 0 ? c.m_Width : m_Movie.GetWidth());
+    const float h = static_cast<float>(c.m_Height > 0 ? c.m_Height : m_Movie.GetHeight());
+    float sw = static_cast<float>(m_Movie.GetPictureWidth()), sh = static_cast<float>(m_Movie.GetPictureHeight());
+    if (sw <= 0 || sh <= 0) {
+      // no video size known: the texture's clear colour over the area
+      sw = static_cast<float>(t->GetImageWidth());
+      sh = static_cast<float>(t->GetImageHeight());
+    }
+    if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
     constexpr float kDegToRad = 0.017453292f;
-    GxDraw2D::DrawSprite(t, p.m_WorldPos.x + p.m_Center.x, p.m_WorldPos.y + p.m_Center.y, GxGfxFRect{0, 0, w, h},
-                         GxGfxVec2{p.m_Scale.x, p.m_Scale.y},
+    GxDraw2D::DrawSprite(t, p.m_WorldPos.x + p.m_Center.x, p.m_WorldPos.y + p.m_Center.y, GxGfxFRect{0, 0, sw, sh},
+                         GxGfxVec2{p.m_Scale.x * w / sw, p.m_Scale.y * h / sh},
                          GxGfxVec3{p.m_Rot.x * kDegToRad, p.m_Rot.y * kDegToRad, p.m_Rot.z * kDegToRad},
-                         GxGfxVec2{w > 0 ? p.m_Center.x / w : 0.0f, h > 0 ? p.m_Center.y / h : 0.0f},
-                         GxGfxVec2{p.m_UVOffset.x, p.m_UVOffset.y}, p.m_Diffuse, p.m_Specular, p.m_BlendMode);
+                         GxGfxVec2{p.m_Center.x / w, p.m_Center.y / h}, GxGfxVec2{p.m_UVOffset.x, p.m_UVOffset.y},
+                         p.m_Diffuse, p.m_Specular, p.m_BlendMode);
   }
-  int32_t GetWidth() const override {
-    GxTextureMovie* t = const_cast<GxMovieLayerContent&>(m_Movie).GetTexture();
-    return t ? static_cast<int32_t>(t->GetImageWidth()) : 0;
-  }
-  int32_t GetHeight() const override {
-    GxTextureMovie* t = const_cast<GxMovieLayerContent&>(m_Movie).GetTexture();
-    return t ? static_cast<int32_t>(t->GetImageHeight()) : 0;
-  }
+  // the size the movie is drawn at (its texture may be larger)
+  int32_t GetWidth() const override { return m_Movie.GetWidth(); }
+  int32_t GetHeight() const override { return m_Movie.GetHeight(); }
   bool IsPlaying() const override { return const_cast<GxMovieLayerContent&>(m_Movie).IsPlaying(); }
   bool HasEnded() const override { return const_cast<GxMovieLayerContent&>(m_Movie).HasEnded(); }
+  bool HasStopped() const override { return const_cast<GxMovieLayerContent&>(m_Movie).HasStopped(); }
   void Play(bool start) override {
     if (start) m_Movie.Play(m_LoopCount, m_Volume);
     else m_Movie.Stop();

@@ -170,6 +170,10 @@ bool GxTaskLayer::SetContentMovie(const GxString& file, int32_t width, int32_t h
     c.m_MovieVolume = volume;
     c.m_MoviePlayNow = playNow;
     c.m_MyChannel = static_cast<uint32_t>(m_IndexPos + 1);
+    // a layer given an auto-disappear time lets its movies go away by
+    // themselves once they stop: a finite one at its end, any one when a
+    // wait for it is skipped; a movie repeating for ever never stops alone
+    c.m_MovieAutoDisappear = m_MovieAutoDisappearTime > 0;
     return LoadInto(c);
   });
 }
@@ -428,7 +432,7 @@ int GxTaskLayer::Update(int step, int64_t delta) {
   {
     GxLayerContent& c = GetCurrentContent();
     if (c.m_ContentType == LAYERCONTENT_MOVIE && !m_LocalTransit.m_Transit && c.m_MovieAutoDisappear && c.m_pKind &&
-        c.m_pKind->HasEnded())
+        c.m_pKind->HasStopped())
       ClearContent(m_MovieAutoDisappearTime);
   }
   // 3. world matrices of what is shown (the old content first)

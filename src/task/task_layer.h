@@ -79,6 +79,9 @@ class GxTaskLayer : public GxTaskActor {
   bool IsMoviePlaying();
   double GetMovieTime();
   void SetMovieAutoDisappear(bool on) { GetCurrentContent().m_MovieAutoDisappear = on; }
+  // The fade with which a self-disappearing movie clears the layer once it
+  // stops. A movie set while it is above 0 disappears by itself; 0 (after
+  // ResetLayer) keeps the movies set from then on.
   void SetMovieAutoDisappearTime(int32_t ms) { m_MovieAutoDisappearTime = ms; }
   int32_t GetMovieAutoDisappearTime() const { return m_MovieAutoDisappearTime; }
 

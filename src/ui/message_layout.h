@@ -200,6 +200,9 @@ class GxMessageLayout : public GxTextLayout {
   // to the end. onlyIfRead: nothing unless the message was read. True when
   // it stopped at a click wait.
   bool ShowAll(bool passClickWaits, bool onlyIfRead);
+  // Enters a click wait now: a message with nothing to show (an empty
+  // text) never reaches an end to wait at, yet waits for the player too.
+  void WaitForClick() { m_ClickWaiting = true; }
 
   bool IsRead() const { return m_ReadedFlag; }
   bool IsClickWaiting() const { return m_ClickWaiting; }

@@ -99,6 +99,7 @@ class GxTaskUIMessageWindowFx : public GxTaskUIPanelFx {
   // the player clicked: true when the message is finished
   bool Advance();
   bool ShowAll(bool passClickWaits, bool onlyIfRead);
+  void WaitForClick() { m_Layout.WaitForClick(); RequestRedraw(); }
   void SetLetterMargin(int32_t margin) { m_Layout.SetLetterMargin(margin); }
   int32_t GetLetterMargin() const { return m_Layout.GetLetterMargin(); }
   bool ProcessOne();

@@ -76,7 +76,7 @@ const Case kCases[] = {
     {"#MSG(\"hi\")", Hold, nullptr, "hi"},
     // an empty message has no letter to wait after: the window is emptied
     // and the scenario goes on
-    {"#MSG(\"\")", Go, nullptr, ""},
+    {"#MSG(\"\")", Hold, nullptr, ""},
     {"#MSGN(\"葵\", \"hi\")", Hold, nullptr, "葵|hi"},
     {"#MSGN(\"\", \"hi\")", Hold, nullptr, "hi"},
     {"#MSG.SHOW", Go, nullptr},

@@ -79,10 +79,17 @@ const char kMain[] =
     "前半%c後半\n"                          // 57
     "next\n"                                // 58
     "#EXIT\n"                               // 59
-    "*many\n"                               // 60
-    "#BG(\"room.png\", 500)\n"              // 61
-    "#WA.TIME(100000)\n"                    // 62
-    "#REPEAT40\n";                          // 63.. (40 lines, then #EXIT)
+    "*empty\n"                              // 60
+    "#MSG(\"\")\n"                          // 61
+    "#MSGN(\"葵\", \"\")\n"                 // 62
+    "#TEXT(\"蓮\")\n"                       // 63
+    "#endtext\n"                            // 64
+    "after empty\n"                         // 65
+    "#EXIT\n"                               // 66
+    "*many\n"                               // 67
+    "#BG(\"room.png\", 500)\n"              // 68
+    "#WA.TIME(100000)\n"                    // 69
+    "#REPEAT40\n";                          // 70.. (40 lines, then #EXIT)
 
 std::string MainScript() {
   std::string s = kMain;
@@ -402,6 +409,42 @@ TEST_F(AvgFlow, ATextBlockIsOneMessageWithItsVoice) {
   e.Click();
   ASSERT_TRUE(e.UntilClickWait());
   EXPECT_EQ(e.recorder.lines.back(), "after text");
+}
+
+// An empty message is a message like any other: the window (empty) waits
+// for a click, the line is marked read and the backlog keeps it.
+TEST_F(AvgFlow, AnEmptyMessageWaitsForAClickLikeAnyOther) {
+  AvgEngine& e = E();
+  ASSERT_TRUE(e.Play("empty"));
+  const std::vector<std::string> shown = {"", "葵|", "蓮|", "after empty"};
+  for (size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(e.UntilClickWait());
+    e.Frames(20);
+    ASSERT_EQ(e.recorder.lines.size(), i + 1) << "the script went on past the message";
+    EXPECT_EQ(e.recorder.lines.back(), shown[i]);
+    EXPECT_TRUE(Window().IsClickWaiting());
+    EXPECT_TRUE(Window().IsVisible());
+    GxTaskUIBase* icon = e.Screen().FindWindowWidget(u"icon_wait");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->IsVisible()) << "the click-wait mark shows";
+    e.Click();
+  }
+  e.Frames(3);
+  EXPECT_FALSE(e.ScriptRunning());
+  for (int line : {61, 62, 63, 65}) EXPECT_TRUE(e.Perman().IsMessageRead(u"main", line)) << line;
+  // recorded as "MSG", "MSGN" and "TEXT" record: "MSG" without a speaker,
+  // "TEXT" with its two flags
+  ASSERT_EQ(e.Data().m_MessageLog.size(), 4u);
+  const GxMessageLogElement* log[] = {&e.Data().m_MessageLog[0], &e.Data().m_MessageLog[1],
+                                      &e.Data().m_MessageLog[2]};
+  EXPECT_EQ(log[0]->m_Name, u"");
+  EXPECT_EQ(log[1]->m_Name, u"葵");
+  EXPECT_EQ(log[2]->m_Name, u"蓮");
+  for (const GxMessageLogElement* l : log) EXPECT_EQ(l->m_Message, u"");
+  EXPECT_FALSE(log[1]->m_DisenableAutoNewline);
+  EXPECT_TRUE(log[2]->m_IgnoreKinsoku);
+  EXPECT_TRUE(log[2]->m_DisenableAutoNewline);
 }
 
 TEST_F(AvgFlow, AClickWaitInsideAMessageDoesNotStopSkipping) {

@@ -65,7 +65,7 @@ const char kInput[] =
     "200 click 512 300\n"
     "270 screenshot shot_line2.png\n"
     "280 click 512 300\n"
-    "# the movie plays from frame 280 for a second\n"
+    "# the movie plays from frame 280 for a second, then fades out by itself\n"
     "310 screenshot shot_movie.png\n"
     "# the menu opens at frame 341\n"
     "380 screenshot shot_choice.png\n"
@@ -179,8 +179,8 @@ TEST(AvgScene, AScriptedSceneLooksSoundsAndIsRememberedAsPlayed) {
   tess_test::TempDir dir;
   std::string errors;
   ASSERT_TRUE(WriteTestGame(dir.path(), {{"scene", kScene}}, "", &errors)) << errors;
-  // a second of a silent movie, 160 x 120 (its texture is 320 x 240: the
-  // picture takes its top-left part)
+  // a second of a silent movie, 160 x 120, drawn over the 320 x 240 it is
+  // given
   movie_test::MovieSpec spec;
   spec.format = "avi";
   spec.videoCodec = "mpeg4";
@@ -262,8 +262,10 @@ TEST(AvgScene, AScriptedSceneLooksSoundsAndIsRememberedAsPlayed) {
   ExpectRegions("shot_line2", {aoi, renFace, room,
                                {"message", 52, 580, 700, 660, R::Ink, 20},
                                {"name", 36, 512, 250, 546, R::Ink, 20}});
-  ExpectRegions("shot_movie", {{"movie", 0, 0, 160, 120, R::Not, kRoom}, aoi, renFace});
+  ExpectRegions("shot_movie", {{"movie", 0, 0, 320, 240, R::Not, kRoom}, {"the white bar", 4, 4, 36, 116, R::Solid, 0xFFFFFF},
+                               {"the black bar", 284, 4, 316, 116, R::Solid, 0x000000}, aoi, renFace});
   ExpectRegions("shot_choice", {{"first choice", 202, 214, 822, 268, R::Ink, 5},
                                 {"second choice", 202, 278, 822, 332, R::Ink, 5}, renFace});
-  ExpectRegions("shot_after", {aoi, renFace, room, {"message", 52, 580, 700, 660, R::Ink, 20}});
+  ExpectRegions("shot_after", {aoi, renFace, room, {"message", 52, 580, 700, 660, R::Ink, 20},
+                               {"the movie went by itself", 0, 0, 320, 160, R::Solid, kRoom}});
 }

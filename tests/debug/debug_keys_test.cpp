@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <regex>
+#include <utility>
 
 #include "base/log.h"
 #include "core/core.h"
@@ -63,9 +64,11 @@ struct TextStop : GxQorTextHandler {
 
 struct Devices : GxCoreDevices {
   bool windowed = true;
+  bool refuse = false;  // the display refuses the next mode
   std::vector<int> modes;
   bool ChangeScreenMode(int mode) override {
     modes.push_back(mode);
+    if (std::exchange(refuse, false)) return false;
     windowed = mode == 0;
     return true;
   }
@@ -92,12 +95,17 @@ struct StillBoot : GxCoreRemainder {
   void CreateSequences(GxTaskFolder* root) override { new GxSeqBase(root->GetManager(), root, u"SeqBoot"); }
 };
 
-// A task under the system sequence: it hears the screen-mode changes.
+// A task under the system sequence: it hears the screen-mode changes and
+// what the player's setting says when it does.
 struct ModeListener : GxTaskBase {
-  explicit ModeListener(GxTaskManage* tm) : GxTaskBase(tm, tm->GetSystemSequence()) {}
+  ModeListener(GxTaskManage* tm, const GxUserConfig* config)
+      : GxTaskBase(tm, tm->GetSystemSequence()), config(config) {}
+  const GxUserConfig* config;
   std::vector<std::pair<int, int>> changes;
+  std::vector<int32_t> settings;
   int OnScreenModeChange(int from, int to) override {
     changes.emplace_back(from, to);
+    settings.push_back(config->m_ScreenMode);
     return 0;
   }
 };
@@ -252,7 +260,7 @@ TEST_F(DebugKeys, WithoutDebugModeOnlyTheScreenModeAndEscapeWork) {
   EXPECT_FALSE(tm->Settings().m_DebugConsole);
   EXPECT_EQ(tess_test::ReadUtf16File(save.path() / "debug.log").find("GxTextureFactory"), std::string::npos);
   // F4 works without it: window -> full screen -> window, and the tasks hear of it
-  auto& modes = *new ModeListener(tm);  // the task tree owns it
+  auto& modes = *new ModeListener(tm, core.GetUserConfig());  // the task tree owns it
   Key(DEBUGKEY_F4);
   EXPECT_EQ(devices.modes, std::vector<int>{2});
   EXPECT_EQ(core.GetUserConfig()->m_ScreenMode, 1);
@@ -260,6 +268,14 @@ TEST_F(DebugKeys, WithoutDebugModeOnlyTheScreenModeAndEscapeWork) {
   EXPECT_EQ(devices.modes, (std::vector<int>{2, 0}));
   EXPECT_EQ(core.GetUserConfig()->m_ScreenMode, 0);
   EXPECT_EQ(modes.changes, (std::vector<std::pair<int, int>>{{0, 2}, {2, 0}}));
+  // the tasks told of a change already read the new setting
+  EXPECT_EQ(modes.settings, (std::vector<int32_t>{1, 0}));
+  // a mode the display refuses changes nothing
+  devices.refuse = true;
+  Key(DEBUGKEY_F4);
+  EXPECT_EQ(devices.modes, (std::vector<int>{2, 0, 2}));
+  EXPECT_EQ(core.GetUserConfig()->m_ScreenMode, 0);
+  EXPECT_EQ(modes.changes.size(), 2u);
   // Escape opens the quit confirmation and closes it again
   Key(DEBUGKEY_ESCAPE);
   EXPECT_TRUE(System()->IsShutdownDialogOpen());

@@ -574,13 +574,14 @@ TEST(Texture, DrawingWhileAWorkerReloadsIsSafe) {
     stop = true;
   });
   int drawn = 0;
-  while (!stop) {
+  // at least one draw, however soon the worker is done on a busy machine
+  do {
     Fresh();
     GxDraw2D::DrawSprite(t, 0, 0, GxGfxFRect{0, 0, 32, 32}, GxGfxVec2{1, 1}, GxGfxVec3{}, GxGfxVec2{}, GxGfxVec2{},
                          0xFFFFFFFFu, 0, 1);
     GxGraphics::Flush();
     ++drawn;
-  }
+  } while (!stop);
   worker.join();
   GxGraphics::BeginScene();
   GxGraphics::EndScene();

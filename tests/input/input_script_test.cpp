@@ -94,11 +94,58 @@ TEST(InputScript, EveryEventKind) {
   EXPECT_EQ(e[7].frame, 7);
 }
 
+TEST(InputScript, PadEvents) {
+  GxInputScript s;
+  ASSERT_TRUE(s.Parse("5 pad 1\n"
+                      "5 paddown 16\n"
+                      "6 padup 16\n"
+                      "7 padhat Up\n"
+                      "7 padhat downleft\n"
+                      "7 padhat centre\n"
+                      "8 padaxis x -1000\n"
+                      "8 padaxis RZ 1000\n"))
+      << (s.Errors().empty() ? "" : s.Errors()[0]);
+  const auto& e = s.Events();
+  ASSERT_EQ(e.size(), 8u);
+  EXPECT_EQ(e[0].kind, GxInputScriptEvent::Pad);
+  EXPECT_EQ(e[0].padButton, 1);
+  EXPECT_EQ(e[1].kind, GxInputScriptEvent::PadDown);
+  EXPECT_EQ(e[1].padButton, 16);
+  EXPECT_EQ(e[2].kind, GxInputScriptEvent::PadUp);
+  EXPECT_EQ(e[3].kind, GxInputScriptEvent::PadHat);
+  EXPECT_EQ(e[3].padHat, SDL_HAT_UP);
+  EXPECT_EQ(e[4].padHat, SDL_HAT_LEFTDOWN);
+  EXPECT_EQ(e[5].padHat, SDL_HAT_CENTERED);
+  EXPECT_EQ(e[6].kind, GxInputScriptEvent::PadAxis);
+  EXPECT_EQ(e[6].padAxis, 0);
+  EXPECT_EQ(e[6].padValue, -1000);
+  EXPECT_EQ(e[7].padAxis, 5);
+  EXPECT_EQ(e[7].padValue, 1000);
+
+  // bad pad lines, each reported with its line
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"1 pad 0", "unknown pad button '0'"},       {"1 pad 17", "unknown pad button '17'"},
+      {"1 paddown A", "unknown pad button 'A'"},   {"1 padup", "expects a pad button number"},
+      {"1 padhat north", "unknown hat direction"}, {"1 padhat", "expects a direction"},
+      {"1 padaxis w 3", "unknown pad axis 'w'"},   {"1 padaxis x 1001", "from -1000 to 1000"},
+      {"1 padaxis x", "expects AXIS VALUE"},       {"1 padaxis y 0.5", "from -1000 to 1000"},
+  };
+  for (const auto& [line, message] : bad) {
+    GxInputScript b;
+    EXPECT_FALSE(b.Parse(line + "\n", "pad.txt")) << line;
+    ASSERT_EQ(b.Errors().size(), 1u) << line;
+    EXPECT_EQ(b.Errors()[0].rfind("pad.txt:1: error: ", 0), 0u) << b.Errors()[0];
+    EXPECT_NE(b.Errors()[0].find(message), std::string::npos) << b.Errors()[0];
+    EXPECT_TRUE(b.Events().empty()) << line;
+  }
+}
+
 TEST(InputScript, ArbitraryTextNeverBreaksTheParser) {
   // lines glued from event words, numbers and junk: every line is either an
   // event or one error naming that line
   const char* const pieces[] = {"0", "12", "-3", "99999999999999999999", "click", "move", "down", "up", "wheel",
                                 "key", "keydown", "keyup", "screenshot", "quit", "left", "x2", "9", "RETURN",
+                                "pad", "paddown", "padup", "padhat", "padaxis", "rz", "upleft", "-1000",
                                 "KC_KEYB_A", "#", "\t", " ", "\xff\xfe", "\r", "1023", "768", "", "a.png"};
   std::mt19937 rng(1234);
   std::string text;

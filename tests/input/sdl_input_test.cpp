@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "input/input.h"
+#include "input/input_script.h"
 #include "task/input_dispatch.h"
 #include "platform/sdl/sdl_scancodes.h"
 #include "platform/sdl/sdl_window.h"
@@ -444,6 +445,46 @@ TEST_F(PadTest, PlainJoystickAxesButtonsAndTwoHats) {
   Update();
   EXPECT_TRUE(a.IsReleased(2));
   EXPECT_TRUE(a.IsDown(3));
+}
+
+// Scripted pad events plug in a virtual pad that the input devices read
+// like any other; it goes when the player does.
+TEST_F(PadTest, ScriptedPadEventsDriveAVirtualPad) {
+  ASSERT_TRUE(input.Initialize(nullptr));
+  EXPECT_EQ(input.GetPadCount(), 0);
+  GxInputScript script;
+  ASSERT_TRUE(script.Parse("0 paddown 3\n0 padhat upright\n0 padaxis x -1000\n0 padaxis y 700\n"
+                           "1 padup 3\n1 padhat centre\n1 padaxis x 0\n1 padaxis y 0\n"
+                           "2 pad 16\n"));
+  {
+    GxInputScriptPlayer player(nullptr, &input);
+    player.SetScript(script);
+    EXPECT_FALSE(player.HasPad());  // nothing plugged in before its first event
+    player.Feed(0);
+    ASSERT_TRUE(player.HasPad());
+    const GxInputDeviceState& s = Update();
+    EXPECT_EQ(input.GetPadCount(), 1);
+    EXPECT_TRUE(s.IsTriggered(3));
+    EXPECT_TRUE(s.IsDown(Local(KC_PAD_POV1_UP)));
+    EXPECT_TRUE(s.IsDown(Local(KC_PAD_POV1_RIGHT)));
+    EXPECT_EQ(s.Stick(0).x, -1000);
+    EXPECT_EQ(s.Stick(0).y, 700);
+    EXPECT_TRUE(s.IsDown(Local(KC_PAD_DIR1_LEFT)));
+    EXPECT_TRUE(s.IsDown(Local(KC_PAD_DIR1_DOWN)));
+    player.Feed(1);
+    Update();
+    EXPECT_TRUE(s.IsReleased(3));
+    EXPECT_TRUE(s.IsReleased(Local(KC_PAD_POV1_UP)));
+    EXPECT_FALSE(s.StickMoved(0));
+    // "pad" holds for one frame, so the devices see the press
+    player.Feed(2);
+    EXPECT_TRUE(Update().IsTriggered(16));
+    player.Feed(3);
+    EXPECT_TRUE(Update().IsReleased(16));
+    EXPECT_TRUE(player.Done());
+  }
+  Update();
+  EXPECT_EQ(input.GetPadCount(), 0);
 }
 
 TEST_F(PadTest, AtMostTwoPadsAndPadsComeAndGo) {

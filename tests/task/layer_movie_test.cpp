@@ -1,6 +1,6 @@
-// A layer showing a movie: the picture is drawn while it plays, every frame
-// is drawn again, the time goes into a save, and a self-disappearing movie
-// clears its layer when it ends.
+// A layer showing a movie: the picture is drawn while it plays, over the
+// size the layer was given, every frame is drawn again, the time goes into
+// a save, and a self-disappearing movie clears its layer when it stops.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -99,4 +99,71 @@ TEST_F(LayerMovie, AMovieThatCannotBeOpenedLeavesTheSlotTypedButEmpty) {
   EXPECT_FALSE(l->SetContentImageSet(u"ui/none.gis", u"piece", 0, 0));
   EXPECT_EQ(l->GetCurrentContent().m_ContentType, LAYERCONTENT_IMAGESET);
   s.Frame();
+}
+
+// A 160 x 120 movie given 320 x 240 fills that area at the layer's place:
+// its eight bars, 20 pixels of the video each, are 40 pixels wide.
+TEST_F(LayerMovie, AMovieIsStretchedOverTheSizeItIsGiven) {
+  Scene s;
+  GxTaskLayer* l = s.AddLayer(u"$MOVIELAYER", 100, 100);
+  ASSERT_TRUE(l->SetContentMovie(MovieFile(), 320, 240, 0, 0.0, 0, true, 0));
+  EXPECT_EQ(l->GetContentWidth(), 320);
+  EXPECT_EQ(l->GetContentHeight(), 240);
+  Picture p;
+  for (int i = 0; i < 5; ++i) p = Pass(s);
+  const uint32_t bars[] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF};
+  for (int i = 0; i < 7; ++i)
+    EXPECT_TRUE(RegionIs(p, 100 + 40 * i + 10, 110, 100 + 40 * i + 30, 200, bars[i], 40)) << "bar " << i;
+  // nothing beside or below the area
+  EXPECT_TRUE(RegionIs(p, 430, 100, 500, 340, 0x000000, 0));
+  EXPECT_TRUE(RegionIs(p, 100, 350, 420, 400, 0x000000, 0));
+  // no size given: the video's own, 20 pixels a bar
+  ASSERT_TRUE(l->SetContentMovie(MovieFile(), 0, 0, 0, 0.0, 0, true, 0));
+  for (int i = 0; i < 5; ++i) p = Pass(s);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_TRUE(RegionIs(p, 100 + 20 * i + 5, 110, 100 + 20 * i + 15, 150, bars[i], 40)) << "bar " << i;
+  EXPECT_TRUE(RegionIs(p, 270, 100, 500, 340, 0x000000, 0));
+}
+
+// The layer's auto-disappear time, when a movie is set, decides whether it
+// clears the layer once it stops, at its end or stopped by its owner; the
+// time is the fade.
+TEST_F(LayerMovie, ALayerWithAnAutoDisappearTimeClearsItselfWhenItsMovieStops) {
+  struct Case {
+    int32_t time;
+    int32_t playCount;  // 0: for ever
+    bool stop;          // stopped after 10 passes
+    bool clears;
+  };
+  const Case cases[] = {
+      {300, 1, false, true}, {300, 0, true, true}, {50, 1, false, true},
+      {0, 1, false, false},  {0, 0, true, false},  {300, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "time " << c.time << " count " << c.playCount << (c.stop ? " stopped" : ""));
+    Scene s;
+    GxTaskLayer* l = s.AddLayer(u"$MOVIELAYER", 0, 0);
+    l->SetMovieAutoDisappearTime(c.time);
+    ASSERT_TRUE(l->SetContentMovie(MovieFile(), 160, 120, c.playCount, 0.0, 0, true, 0));
+    EXPECT_EQ(l->GetCurrentContent().m_MovieAutoDisappear, c.time > 0);
+    int clearedAt = -1, fade = -1;
+    for (int i = 0; i < 100 && clearedAt < 0; ++i) {
+      if (c.stop && i == 10) l->StopMovie();
+      Pass(s);
+      if (l->GetCurrentContent().IsEmpty()) {
+        clearedAt = i;
+        fade = l->IsLocalTransiting() ? l->GetLocalTransit().m_TransitTimeTotal : 0;
+      }
+    }
+    if (!c.clears) {
+      EXPECT_EQ(clearedAt, -1);
+      continue;
+    }
+    // a second of movie is 60 passes; a stop is seen in the same pass
+    EXPECT_EQ(fade, c.time);
+    EXPECT_NEAR(clearedAt, c.stop ? 10 : 60, c.stop ? 0 : 3);
+    // ResetLayer takes the time away
+    l->ResetLayer();
+    EXPECT_EQ(l->GetMovieAutoDisappearTime(), 0);
+  }
 }
