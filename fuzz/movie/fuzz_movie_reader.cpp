@@ -61,8 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto decoder = GxCreateMovieDecoder();
   GxMovieDecoderError error;
   if (!decoder->Open(&source, &error)) return 0;
-  GxMovieVideoFrame video;
-  GxMovieAudioChunk audio;
+  // the picture and sound buffers live on from input to input, as a
+  // player's do from frame to frame
+  static GxMovieVideoFrame video;
+  static GxMovieAudioChunk audio;
   for (int i = 0; i < 200; ++i) {
     const GxMovieDecodeResult r = decoder->Decode(video, audio, &error);
     if (r == GxMovieDecodeResult::End || r == GxMovieDecodeResult::Error) break;
