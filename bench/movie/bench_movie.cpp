@@ -27,16 +27,16 @@ const std::string& MoviePath(const char* format, const char* video, const char* 
       (std::filesystem::temp_directory_path() / ("bench_movie_" + std::to_string(getpid()) + ext)).string();
   for (int i = 0; i < made; ++i)
     if (paths[i] == path) return paths[i];
-  movie_test::MovieSpec spec;
-  spec.format = format;
-  spec.videoCodec = video;
-  spec.audioCodec = "mp2";
-  spec.width = 1024;
-  spec.height = 768;
-  spec.frames = kFrames;
-  spec.videoBitRate = 8000000;
+  movie_test::MovieRecipe recipe;
+  recipe.format = format;
+  recipe.videoCodec = video;
+  recipe.audioCodec = "mp2";
+  recipe.width = 1024;
+  recipe.height = 768;
+  recipe.frames = kFrames;
+  recipe.videoBitRate = 8000000;
   std::string error;
-  if (!movie_test::MakeMovie(path, spec, &error)) std::fprintf(stderr, "cannot make the movie: %s\n", error.c_str());
+  if (!movie_test::MakeMovie(path, recipe, &error)) std::fprintf(stderr, "cannot make the movie: %s\n", error.c_str());
   paths[made] = path;
   return paths[made++];
 }

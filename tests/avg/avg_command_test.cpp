@@ -296,12 +296,12 @@ TEST(AvgCommands, EachCaseGoesOnStopsOrHoldsWithItsMessage) {
   tess_test::TempDir dir;
   std::string errors;
   ASSERT_TRUE(WriteTestGame(dir.path(), {{"cmd", Script()}}, "", &errors)) << errors;
-  movie_test::MovieSpec spec;
-  spec.format = "avi";
-  spec.videoCodec = "mpeg4";
-  spec.frames = 30;
+  movie_test::MovieRecipe recipe;
+  recipe.format = "avi";
+  recipe.videoCodec = "mpeg4";
+  recipe.frames = 30;
   fs::create_directories(dir.path() / "movies");
-  ASSERT_TRUE(movie_test::MakeMovie((dir.path() / "movies/clip.avi").string(), spec, &errors)) << errors;
+  ASSERT_TRUE(movie_test::MakeMovie((dir.path() / "movies/clip.avi").string(), recipe, &errors)) << errors;
   { std::ofstream((dir.path() / "movies/empty.avi").string()); }
 
   AvgEngine e(dir.path());

@@ -73,19 +73,19 @@ class AvgMovie : public ::testing::Test {
     std::string errors;
     ASSERT_TRUE(WriteTestGame(s_Dir->path(), {{"movies", kMovies}}, "", &errors)) << errors;
     // a second of 320 x 240 VP8 pictures at 30 a second, without sound
-    movie_test::MovieSpec spec;
-    spec.format = "webm";
-    spec.videoCodec = "libvpx";
-    spec.width = 320;
-    spec.height = 240;
-    spec.frames = 30;
+    movie_test::MovieRecipe recipe;
+    recipe.format = "webm";
+    recipe.videoCodec = "libvpx";
+    recipe.width = 320;
+    recipe.height = 240;
+    recipe.frames = 30;
     fs::create_directories(s_Dir->path() / "movies");
-    ASSERT_TRUE(movie_test::MakeMovie((s_Dir->path() / "movies/clip.webm").string(), spec, &errors)) << errors;
+    ASSERT_TRUE(movie_test::MakeMovie((s_Dir->path() / "movies/clip.webm").string(), recipe, &errors)) << errors;
     // and one of 640 x 480, larger than its place on the screen
-    spec.width = 640;
-    spec.height = 480;
-    spec.frames = 10;
-    ASSERT_TRUE(movie_test::MakeMovie((s_Dir->path() / "movies/big.webm").string(), spec, &errors)) << errors;
+    recipe.width = 640;
+    recipe.height = 480;
+    recipe.frames = 10;
+    ASSERT_TRUE(movie_test::MakeMovie((s_Dir->path() / "movies/big.webm").string(), recipe, &errors)) << errors;
     s_Engine = new AvgEngine(s_Dir->path());
     ASSERT_TRUE(s_Engine->Start());
   }

@@ -181,12 +181,12 @@ TEST(AvgScene, AScriptedSceneLooksSoundsAndIsRememberedAsPlayed) {
   ASSERT_TRUE(WriteTestGame(dir.path(), {{"scene", kScene}}, "", &errors)) << errors;
   // a second of a silent movie, 160 x 120, drawn over the 320 x 240 it is
   // given
-  movie_test::MovieSpec spec;
-  spec.format = "avi";
-  spec.videoCodec = "mpeg4";
-  spec.frames = 30;
+  movie_test::MovieRecipe recipe;
+  recipe.format = "avi";
+  recipe.videoCodec = "mpeg4";
+  recipe.frames = 30;
   fs::create_directories(dir.path() / "movies");
-  ASSERT_TRUE(movie_test::MakeMovie((dir.path() / "movies/clip.avi").string(), spec, &errors)) << errors;
+  ASSERT_TRUE(movie_test::MakeMovie((dir.path() / "movies/clip.avi").string(), recipe, &errors)) << errors;
 
   AvgEngine e(dir.path());
   ASSERT_TRUE(e.Start());

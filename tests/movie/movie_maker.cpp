@@ -86,64 +86,64 @@ bool Drain(Encoder& e, AVCodecContext* ctx, AVStream* st, std::string* error) {
 
 }  // namespace
 
-bool MakeMovie(const std::string& path, const MovieSpec& spec, std::string* error) {
+bool MakeMovie(const std::string& path, const MovieRecipe& recipe, std::string* error) {
   Encoder e;
-  int r = avformat_alloc_output_context2(&e.oc, nullptr, spec.format.c_str(), path.c_str());
+  int r = avformat_alloc_output_context2(&e.oc, nullptr, recipe.format.c_str(), path.c_str());
   if (r < 0 || !e.oc) return Fail(error, "output context", r);
   e.frame = av_frame_alloc();
   e.pkt = av_packet_alloc();
 
-  if (!spec.videoCodec.empty()) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(spec.videoCodec.c_str());
-    if (!codec) return Fail(error, "no encoder " + spec.videoCodec);
+  if (!recipe.videoCodec.empty()) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(recipe.videoCodec.c_str());
+    if (!codec) return Fail(error, "no encoder " + recipe.videoCodec);
     e.vst = avformat_new_stream(e.oc, nullptr);
     e.video = avcodec_alloc_context3(codec);
     AVCodecContext* c = e.video;
-    c->width = spec.width;
-    c->height = spec.height;
-    c->time_base = AVRational{1, spec.fps};
-    c->framerate = AVRational{spec.fps, 1};
+    c->width = recipe.width;
+    c->height = recipe.height;
+    c->time_base = AVRational{1, recipe.fps};
+    c->framerate = AVRational{recipe.fps, 1};
     c->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
     c->gop_size = 10;
-    c->bit_rate = spec.videoBitRate;
+    c->bit_rate = recipe.videoBitRate;
     // MPEG streams carry a stamp per picture: B-frames make the decoder
     // reorder; AVI stores none, so its pictures stay in order
-    if (spec.videoCodec == "mpeg1video" || spec.videoCodec == "mpeg2video") c->max_b_frames = 2;
-    if (spec.videoCodec == "mpeg4") c->max_b_frames = 0;
-    if (spec.videoCodec == "libx264") av_opt_set(c->priv_data, "preset", "ultrafast", 0);
-    if (spec.videoCodec == "libvpx" || spec.videoCodec == "libvpx-vp9") {
+    if (recipe.videoCodec == "mpeg1video" || recipe.videoCodec == "mpeg2video") c->max_b_frames = 2;
+    if (recipe.videoCodec == "mpeg4") c->max_b_frames = 0;
+    if (recipe.videoCodec == "libx264") av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+    if (recipe.videoCodec == "libvpx" || recipe.videoCodec == "libvpx-vp9") {
       av_opt_set(c->priv_data, "deadline", "realtime", 0);
       av_opt_set_int(c->priv_data, "cpu-used", 8, 0);
     }
-    if (spec.videoCodec == "libaom-av1") av_opt_set_int(c->priv_data, "cpu-used", 8, 0);
+    if (recipe.videoCodec == "libaom-av1") av_opt_set_int(c->priv_data, "cpu-used", 8, 0);
     if (e.oc->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     r = avcodec_open2(c, codec, nullptr);
-    if (r < 0) return Fail(error, "open " + spec.videoCodec, r);
+    if (r < 0) return Fail(error, "open " + recipe.videoCodec, r);
     avcodec_parameters_from_context(e.vst->codecpar, c);
     e.vst->time_base = c->time_base;
-    e.sws = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height, c->pix_fmt,
+    e.sws = sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_RGB24, recipe.width, recipe.height, c->pix_fmt,
                            SWS_BILINEAR, nullptr, nullptr, nullptr);
   }
-  if (!spec.audioCodec.empty()) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(spec.audioCodec.c_str());
-    if (!codec) return Fail(error, "no encoder " + spec.audioCodec);
+  if (!recipe.audioCodec.empty()) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(recipe.audioCodec.c_str());
+    if (!codec) return Fail(error, "no encoder " + recipe.audioCodec);
     e.ast = avformat_new_stream(e.oc, nullptr);
     e.audio = avcodec_alloc_context3(codec);
     AVCodecContext* c = e.audio;
     c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-    c->sample_rate = spec.sampleRate;
+    c->sample_rate = recipe.sampleRate;
     AVChannelLayout stereoLayout = AV_CHANNEL_LAYOUT_STEREO;
     av_channel_layout_copy(&c->ch_layout, &stereoLayout);
     c->bit_rate = 128000;
-    c->time_base = AVRational{1, spec.sampleRate};
+    c->time_base = AVRational{1, recipe.sampleRate};
     if (e.oc->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     r = avcodec_open2(c, codec, nullptr);
-    if (r < 0) return Fail(error, "open " + spec.audioCodec, r);
+    if (r < 0) return Fail(error, "open " + recipe.audioCodec, r);
     avcodec_parameters_from_context(e.ast->codecpar, c);
     e.ast->time_base = c->time_base;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     swr_alloc_set_opts2(&e.swr, &c->ch_layout, c->sample_fmt, c->sample_rate, &stereo, AV_SAMPLE_FMT_S16,
-                        spec.sampleRate, 0, nullptr);
+                        recipe.sampleRate, 0, nullptr);
     if (!e.swr || swr_init(e.swr) < 0) return Fail(error, "resampler");
   }
   if (!(e.oc->oformat->flags & AVFMT_NOFILE)) {
@@ -153,16 +153,16 @@ bool MakeMovie(const std::string& path, const MovieSpec& spec, std::string* erro
   r = avformat_write_header(e.oc, nullptr);
   if (r < 0) return Fail(error, "header", r);
 
-  const double seconds = double(spec.frames) / spec.fps;
-  const int64_t totalSamples = int64_t(seconds * spec.sampleRate);
+  const double seconds = double(recipe.frames) / recipe.fps;
+  const int64_t totalSamples = int64_t(seconds * recipe.sampleRate);
   int64_t samplesDone = 0;
   int nextFrame = 0;
   std::vector<uint8_t> rgb;
   std::vector<int16_t> pcm;
   bool videoLeft = e.video != nullptr, audioLeft = e.audio != nullptr;
   while (videoLeft || audioLeft) {
-    const double vt = videoLeft ? double(nextFrame) / spec.fps : 1e9;
-    const double at = audioLeft ? double(samplesDone) / spec.sampleRate : 1e9;
+    const double vt = videoLeft ? double(nextFrame) / recipe.fps : 1e9;
+    const double at = audioLeft ? double(samplesDone) / recipe.sampleRate : 1e9;
     if (videoLeft && vt <= at) {
       AVCodecContext* c = e.video;
       av_frame_unref(e.frame);
@@ -170,15 +170,15 @@ bool MakeMovie(const std::string& path, const MovieSpec& spec, std::string* erro
       e.frame->width = c->width;
       e.frame->height = c->height;
       av_frame_get_buffer(e.frame, 0);
-      DrawFrame(nextFrame, spec.width, spec.height, rgb);
+      DrawFrame(nextFrame, recipe.width, recipe.height, rgb);
       const uint8_t* src[1] = {rgb.data()};
-      const int srcStride[1] = {spec.width * 3};
-      sws_scale(e.sws, src, srcStride, 0, spec.height, e.frame->data, e.frame->linesize);
+      const int srcStride[1] = {recipe.width * 3};
+      sws_scale(e.sws, src, srcStride, 0, recipe.height, e.frame->data, e.frame->linesize);
       e.frame->pts = nextFrame;
       r = avcodec_send_frame(c, e.frame);
       if (r < 0) return Fail(error, "send picture", r);
       if (!Drain(e, c, e.vst, error)) return false;
-      if (++nextFrame >= spec.frames) {
+      if (++nextFrame >= recipe.frames) {
         avcodec_send_frame(c, nullptr);
         if (!Drain(e, c, e.vst, error)) return false;
         videoLeft = false;
@@ -188,8 +188,8 @@ bool MakeMovie(const std::string& path, const MovieSpec& spec, std::string* erro
       const int n = c->frame_size > 0 ? c->frame_size : 1024;
       pcm.resize(size_t(n) * 2);
       for (int i = 0; i < n; ++i) {
-        const double t = double(samplesDone + i) / spec.sampleRate;
-        const int16_t s = int16_t(12000 * std::sin(2 * M_PI * spec.toneHz * t));
+        const double t = double(samplesDone + i) / recipe.sampleRate;
+        const int16_t s = int16_t(12000 * std::sin(2 * M_PI * recipe.toneHz * t));
         pcm[size_t(i) * 2] = pcm[size_t(i) * 2 + 1] = s;
       }
       av_frame_unref(e.frame);

@@ -10,7 +10,7 @@
 
 namespace movie_test {
 
-struct MovieSpec {
+struct MovieRecipe {
   std::string format;      // muxer: "mpeg", "avi", "asf", "webm", "matroska", "ogg", "mp4"
   std::string videoCodec;  // encoder, or empty for a movie without pictures
   std::string audioCodec;  // encoder, or empty for a movie without sound
@@ -23,7 +23,7 @@ struct MovieSpec {
 };
 
 // Writes the movie; false with a reason.
-bool MakeMovie(const std::string& path, const MovieSpec& spec, std::string* error);
+bool MakeMovie(const std::string& path, const MovieRecipe& recipe, std::string* error);
 
 // The eight bar colours (0xRRGGBB), left to right over the top half.
 extern const uint32_t kBarColors[8];

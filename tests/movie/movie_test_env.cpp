@@ -18,8 +18,8 @@ namespace {
 
 std::unique_ptr<GxWindowSystem> gWindow;
 
-MovieSpec Spec(const char* format, const char* video, const char* audio) {
-  MovieSpec s;
+MovieRecipe Recipe(const char* format, const char* video, const char* audio) {
+  MovieRecipe s;
   s.format = format;
   s.videoCodec = video;
   s.audioCodec = audio;
@@ -28,20 +28,20 @@ MovieSpec Spec(const char* format, const char* video, const char* audio) {
 
 const MovieFile* Table() {
   static MovieFile table[kMovieCount] = {
-      {"bars.mpg", Spec("mpeg", "mpeg1video", "mp2")},
-      {"bars.avi", Spec("avi", "mpeg4", "mp2")},
-      {"bars.wmv", Spec("asf", "wmv2", "wmav2")},
-      {"bars.webm", Spec("webm", "libvpx", "libvorbis")},
-      {"bars.ogv", Spec("ogg", "libtheora", "libvorbis")},
-      {"bars.mp4", Spec("mp4", "libx264", "aac")},
-      {"bars.mkv", Spec("matroska", "libaom-av1", "libvorbis")},
-      {"silent.avi", Spec("avi", "mpeg4", "")},
-      {"large.avi", Spec("avi", "mpeg4", "mp2")},
+      {"bars.mpg", Recipe("mpeg", "mpeg1video", "mp2")},
+      {"bars.avi", Recipe("avi", "mpeg4", "mp2")},
+      {"bars.wmv", Recipe("asf", "wmv2", "wmav2")},
+      {"bars.webm", Recipe("webm", "libvpx", "libvorbis")},
+      {"bars.ogv", Recipe("ogg", "libtheora", "libvorbis")},
+      {"bars.mp4", Recipe("mp4", "libx264", "aac")},
+      {"bars.mkv", Recipe("matroska", "libaom-av1", "libvorbis")},
+      {"silent.avi", Recipe("avi", "mpeg4", "")},
+      {"large.avi", Recipe("avi", "mpeg4", "mp2")},
   };
   static bool once = [] {
-    table[kLargeAvi].spec.width = 640;
-    table[kLargeAvi].spec.height = 480;
-    table[kLargeAvi].spec.frames = 300;
+    table[kLargeAvi].recipe.width = 640;
+    table[kLargeAvi].recipe.height = 480;
+    table[kLargeAvi].recipe.frames = 300;
     return true;
   }();
   (void)once;
@@ -72,7 +72,7 @@ std::string MoviePath(MovieId id) {
     // renames it into place
     const std::string tmp = file + ".part" + std::to_string(getpid()) + std::filesystem::path(m.name).extension().string();
     std::string error;
-    if (!MakeMovie(tmp, m.spec, &error)) {
+    if (!MakeMovie(tmp, m.recipe, &error)) {
       ADD_FAILURE() << "cannot make " << m.name << ": " << error;
     } else {
       std::filesystem::rename(tmp, file);

@@ -15,7 +15,7 @@ namespace movie_test {
 
 struct MovieFile {
   const char* name;  // file name inside the movie folder
-  MovieSpec spec;
+  MovieRecipe recipe;
 };
 
 // The movies every test may use: 30 pictures at 30 fps (one second), 160 x 120.

@@ -19,11 +19,11 @@ const GxString& MovieFile() {
   static const GxString path = [] {
     const std::string p = GameFolder() + "/movies/bars.mpg";
     std::filesystem::create_directories(GameFolder() + "/movies");
-    movie_test::MovieSpec spec;
-    spec.format = "mpeg";
-    spec.videoCodec = "mpeg1video";
+    movie_test::MovieRecipe recipe;
+    recipe.format = "mpeg";
+    recipe.videoCodec = "mpeg1video";
     std::string error;
-    EXPECT_TRUE(movie_test::MakeMovie(p, spec, &error)) << error;
+    EXPECT_TRUE(movie_test::MakeMovie(p, recipe, &error)) << error;
     return GxUtf8ToUtf16(p);
   }();
   return path;
