@@ -46,9 +46,14 @@ bool ParseInt(std::string_view s, long long& out) {
   return errno == 0 && end && *end == 0 && (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '-' || t[0] == '+');
 }
 
-int ParseButton(std::string_view s) {
+std::string Lower(std::string_view s) {
   std::string t(s);
   std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return t;
+}
+
+int ParseButton(std::string_view s) {
+  const std::string t = Lower(s);
   if (t == "left") return 1;
   if (t == "right") return 2;
   if (t == "middle") return 3;
@@ -65,12 +70,6 @@ int ParseKeyName(std::string_view s) {
   int code = GxLookupKeyCode(name);
   if (code == 0) code = GxLookupKeyCode(u"KC_KEYB_" + name);
   return code >= 1 && code <= 255 ? code : 0;
-}
-
-std::string Lower(std::string_view s) {
-  std::string t(s);
-  std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return t;
 }
 
 // Hat positions by name, as SDL's hat bits; -1 for a name not known.
