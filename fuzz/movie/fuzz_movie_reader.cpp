@@ -52,6 +52,14 @@ struct Setup {
 
 }  // namespace
 
+// FFmpeg's libraries are not instrumented: AddressSanitizer checks only the
+// engine's own reads and writes around them, yet every block FFmpeg frees
+// still waits in its quarantine. With the default 256 MiB each new block
+// lands on fresh pages, and page faults and zeroing took a third of the
+// time. With 4 MiB, a block stays poisoned for the next 4 MiB of frees: a
+// use right after a free, the usual slip, is still caught.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
   if (!setup.Write(data, size)) return 0;
