@@ -2,9 +2,15 @@
 """Checks the screenshots of a play-through of the demo against what each
 one must show, region by region.
 
-  playthrough.py check SHOT_DIR      exit 1 when a region is wrong
-  playthrough.py update SHOT_DIR     write the goldens from these shots
-  playthrough.py input FILE          write the scripted input of the route
+  playthrough.py [--route R] check SHOT_DIR   exit 1 when a region is wrong
+  playthrough.py [--route R] update SHOT_DIR  write the goldens from these shots
+  playthrough.py [--route R] input FILE [SHOT_DIR]
+                                              write the scripted input of the route
+  playthrough.py [--route R] frames           how many frames the route runs
+  playthrough.py [--route R] records          what the permanent data must
+                                              record after it, one per line
+
+R is "shiori" (the default) or "kaho".
 
 Every shot has regions of two kinds:
 
@@ -18,7 +24,8 @@ Every shot has regions of two kinds:
            character or background, large enough for a letter more or less
            of text still appearing)
 
-The goldens are those reduced pictures, in tests/demo/golden/."""
+The goldens are those reduced pictures, in tests/demo/golden/ (栞's route
+as shot_FRAME.png, 夏帆's as kaho_FRAME.png)."""
 import os
 import struct
 import sys
@@ -30,67 +37,125 @@ CELL = 8
 GOLDEN_TOLERANCE = 12.0
 CONTENT_FLOOR = 12.0
 
-# The route: from the boot screen (a click skips the opening movie), the
-# title's start button, then 栞's route. In the game the clicks go to an
-# empty place of the scene, which moves the story on but leaves a choice
-# waiting; each choice then gets its own click on the first plate at a fixed
-# frame, which also gives the later frames a fixed start. The clicks pause
-# while the ending card is up (it stays until a click), then dismiss it; the
-# scenario returns to the title by itself.
+# The routes: from the boot screen (a click skips the opening movie), the
+# title's start button, then the common part and one heroine's route. In
+# the game the clicks go to an empty place of the scene, which moves the
+# story on but leaves a choice waiting; each choice then gets its own click
+# on a plate at a fixed frame, which also gives the later frames a fixed
+# start. The clicks pause while the ending card is up (it stays until a
+# click), then dismiss it; the scenario returns to the title by itself.
 SKIP_OPENING = (512, 243)
 TITLE_START = (176, 453)
 SCENE = (512, 470)
 FIRST_PLATE = (512, 243)
+SECOND_PLATE = (512, 307)
 CLICK_EVERY = 3
-FIRST_CHOICE, SECOND_CHOICE = 1500, 2450
+FIRST_CHOICE = 1500
 # (first frame, end frame, every, x, y)
-CLICKS = [(40, 100, 20) + SKIP_OPENING, (160, 230, 20) + TITLE_START,
-          (240, FIRST_CHOICE, CLICK_EVERY) + SCENE, (FIRST_CHOICE, FIRST_CHOICE + 1, 1) + FIRST_PLATE,
-          (FIRST_CHOICE + 10, SECOND_CHOICE, CLICK_EVERY) + SCENE, (SECOND_CHOICE, SECOND_CHOICE + 1, 1) + FIRST_PLATE,
-          (SECOND_CHOICE + 10, SECOND_CHOICE + 840, CLICK_EVERY) + SCENE,
-          (SECOND_CHOICE + 1030, SECOND_CHOICE + 1070, 10) + SCENE]
-LAST_FRAME = SECOND_CHOICE + 1370
+START = [(40, 100, 20) + SKIP_OPENING, (160, 230, 20) + TITLE_START,
+         (240, FIRST_CHOICE, CLICK_EVERY) + SCENE]
 
-# frame -> (name, {region: (x, y, w, h, kind)})
 MESSAGE = (60, 588, 900, 80)
 NAME_PLATE = (30, 516, 220, 44)
 QUICK_MENU = (112, 726, 876, 28)
-SHOTS = {
-    600: ("event picture", {
-        "picture": (0, 0, 1024, 500, "golden"),
-        "message": MESSAGE + ("content",),
-    }),
-    700: ("library", {
-        "background": (300, 0, 424, 180, "golden"),
-        "shiori": (60, 90, 320, 420, "golden"),
-        "makabe": (640, 90, 320, 440, "golden"),
-        "name plate": NAME_PLATE + ("content",),
-        "message": MESSAGE + ("content",),
-        "quick menu": QUICK_MENU + ("golden",),
-    }),
-    1100: ("rooftop", {
-        "background": (0, 0, 300, 500, "golden"),
-        "kaho": (352, 80, 320, 420, "golden"),
-        "name plate": NAME_PLATE + ("content",),
-    }),
-    FIRST_CHOICE - 20: ("choice", {
-        "background": (0, 0, 1024, 200, "golden"),
-        "choice": (202, 216, 620, 54, "content"),
-    }),
-    FIRST_CHOICE + 390: ("seaside", {
-        "background": (0, 0, 300, 500, "golden"),
-        "shiori": (352, 80, 320, 420, "golden"),
-        "name plate": NAME_PLATE + ("content",),
-    }),
-    SECOND_CHOICE + 1000: ("ending card", {
-        "card text": (60, 588, 900, 80, "content"),
-        "dark scene": (0, 0, 1024, 500, "golden"),
-    }),
-    SECOND_CHOICE + 1350: ("back at the title", {
-        "title": (0, 0, 1024, 768, "golden"),
-        "start button": (56, 430, 240, 46, "content"),
-    }),
+CHOICE = (202, 216, 620, 54)
+TWO_PLATES = (202, 216, 620, 118)
+TITLE_SHOT = {
+    "title": (0, 0, 1024, 768, "golden"),
+    "start button": (56, 430, 240, 46, "content"),
 }
+
+
+def route(choices, end_pause, end_clicks, shots, records, golden_prefix):
+    """A route: at each (frame, plate) of choices a click on that plate;
+    clicks on the scene in between and up to end_pause; end_clicks (first,
+    end) on the scene dismiss the ending card; shots is frame -> (name,
+    {region: (x, y, w, h, kind)}); records the names the permanent data
+    must hold afterwards."""
+    clicks = list(START)
+    for frame, plate in choices:
+        clicks.append((frame, frame + 1, 1) + plate)
+        following = [f for f, _ in choices if f > frame]
+        clicks.append((frame + 10, following[0] if following else end_pause, CLICK_EVERY) + SCENE)
+    clicks.append((end_clicks[0], end_clicks[1], 10) + SCENE)
+    return {"clicks": clicks, "shots": shots, "last_frame": max(shots) + 20, "records": records,
+            "golden_prefix": golden_prefix}
+
+
+SHIORI_SECOND_CHOICE = 2450
+KAHO_CHOICE = 1850
+ROUTES = {
+    # 栞's route: the first plate at both choices
+    "shiori": route(
+        [(FIRST_CHOICE, FIRST_PLATE), (SHIORI_SECOND_CHOICE, FIRST_PLATE)],
+        SHIORI_SECOND_CHOICE + 840, (SHIORI_SECOND_CHOICE + 1030, SHIORI_SECOND_CHOICE + 1070), {
+            600: ("event picture", {
+                "picture": (0, 0, 1024, 500, "golden"),
+                "message": MESSAGE + ("content",),
+            }),
+            700: ("library", {
+                "background": (300, 0, 424, 180, "golden"),
+                "shiori": (60, 90, 320, 420, "golden"),
+                "makabe": (640, 90, 320, 440, "golden"),
+                "name plate": NAME_PLATE + ("content",),
+                "message": MESSAGE + ("content",),
+                "quick menu": QUICK_MENU + ("golden",),
+            }),
+            1100: ("rooftop", {
+                "background": (0, 0, 300, 500, "golden"),
+                "kaho": (352, 80, 320, 420, "golden"),
+                "name plate": NAME_PLATE + ("content",),
+            }),
+            FIRST_CHOICE - 20: ("choice", {
+                "background": (0, 0, 1024, 200, "golden"),
+                "choice": CHOICE + ("content",),
+            }),
+            FIRST_CHOICE + 390: ("seaside", {
+                "background": (0, 0, 300, 500, "golden"),
+                "shiori": (352, 80, 320, 420, "golden"),
+                "name plate": NAME_PLATE + ("content",),
+            }),
+            SHIORI_SECOND_CHOICE + 1000: ("ending card", {
+                "card text": MESSAGE + ("content",),
+                "dark scene": (0, 0, 1024, 500, "golden"),
+            }),
+            SHIORI_SECOND_CHOICE + 1350: ("back at the title", TITLE_SHOT),
+        },
+        ['"RP_OKUJOU"', '"RP_TOUDAI"', '"ev02"', '"ev04a"'], "shot_"),
+    # 夏帆's route: the second plate at the first choice and at hers
+    "kaho": route(
+        [(FIRST_CHOICE, SECOND_PLATE), (KAHO_CHOICE, SECOND_PLATE)], 3040, (3230, 3270), {
+            KAHO_CHOICE - 50: ("her choice on the seaside road", {
+                "background": (0, 0, 300, 500, "golden"),
+                "kaho": (352, 340, 320, 200, "golden"),
+                "both plates": TWO_PLATES + ("content",),
+                "name plate": NAME_PLATE + ("content",),
+            }),
+            2100: ("station platform", {
+                "shiori": (100, 40, 240, 470, "golden"),
+                "kaho": (400, 90, 260, 420, "golden"),
+                "night sky": (700, 0, 324, 540, "golden"),
+                "name plate": NAME_PLATE + ("content",),
+            }),
+            2350: ("fireworks", {
+                "picture": (0, 0, 1024, 560, "golden"),
+            }),
+            2800: ("the bookmark", {
+                "picture": (0, 0, 1024, 560, "golden"),
+            }),
+            3200: ("ending card", {
+                "card text": MESSAGE + ("content",),
+                "dark scene": (0, 0, 1024, 500, "golden"),
+            }),
+            3500: ("back at the title", TITLE_SHOT),
+        },
+        ['"RP_OKUJOU"', '"RP_HANABI"', '"ev03"', '"ev04b"'], "kaho_"),
+}
+# the default route's figures, as earlier versions of this file had them
+CLICKS = ROUTES["shiori"]["clicks"]
+SHOTS = ROUTES["shiori"]["shots"]
+LAST_FRAME = ROUTES["shiori"]["last_frame"]
+SECOND_CHOICE = SHIORI_SECOND_CHOICE
 
 
 def read_png(path):
@@ -187,16 +252,16 @@ def shot_path(shot_dir, frame):
     return os.path.join(shot_dir, "shot_%05d.png" % frame)
 
 
-def golden_path(frame):
-    return os.path.join(GOLDEN, "shot_%05d.png" % frame)
+def golden_path(r, frame):
+    return os.path.join(GOLDEN, "%s%05d.png" % (r["golden_prefix"], frame))
 
 
-def check(shot_dir):
+def check(r, shot_dir):
     failures = 0
-    for frame, (name, regions) in sorted(SHOTS.items()):
+    for frame, (name, regions) in sorted(r["shots"].items()):
         w, h, rows = read_png(shot_path(shot_dir, frame))
         _, _, small = reduce(w, h, rows)
-        gw, gh, golden = read_png(golden_path(frame))
+        gw, gh, golden = read_png(golden_path(r, frame))
         for region_name, region in regions.items():
             kind = region[4]
             if kind == "content":
@@ -217,24 +282,28 @@ def check(shot_dir):
     return 1 if failures else 0
 
 
-def update(shot_dir):
+def update(r, shot_dir):
     os.makedirs(GOLDEN, exist_ok=True)
-    for frame in sorted(SHOTS):
+    for frame in sorted(r["shots"]):
         w, h, rows = read_png(shot_path(shot_dir, frame))
         cw, ch, small = reduce(w, h, rows)
-        write_png(golden_path(frame), cw, ch, small)
+        write_png(golden_path(r, frame), cw, ch, small)
     return 0
 
 
-def write_input(path, shot_dir=None):
+def write_input(name, path, shot_dir=None):
     """The route's input: the clicks, and a screenshot at each chosen frame
     (into shot_dir, or the current folder)."""
-    lines = ["# the demo, 栞's route to its ending: tests/demo/playthrough.py input writes this file",
-             "# (./scripts/play --headless --frames %d --fixed-step --input %s)" % (LAST_FRAME, os.path.basename(path))]
-    for first, last, every, x, y in CLICKS:
+    r = ROUTES[name]
+    who = {"shiori": "栞", "kaho": "夏帆"}[name]
+    option = "" if name == "shiori" else " --route " + name
+    lines = ["# the demo, %s's route to its ending: tests/demo/playthrough.py%s input writes this file" % (who, option),
+             "# (./scripts/play --headless --frames %d --fixed-step --input %s)" % (r["last_frame"],
+                                                                                   os.path.basename(path))]
+    for first, last, every, x, y in r["clicks"]:
         for f in range(first, last, every):
             lines.append("%d click %d %d" % (f, x, y))
-    for frame in sorted(SHOTS):
+    for frame in sorted(r["shots"]):
         lines.append("%d screenshot %s" % (frame, shot_path(shot_dir, frame) if shot_dir else "shot_%05d.png" % frame))
     lines.sort(key=lambda s: (0, 0) if s.startswith("#") else (1, int(s.split()[0])))
     with open(path, "w", encoding="utf-8") as f:
@@ -243,12 +312,25 @@ def write_input(path, shot_dir=None):
 
 
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ("check", "update", "input"):
+    args = sys.argv[1:]
+    name = "shiori"
+    if len(args) >= 2 and args[0] == "--route":
+        name = args[1]
+        args = args[2:]
+    if name not in ROUTES or not args or args[0] not in ("check", "update", "input", "frames", "records") or \
+            (args[0] in ("check", "update", "input") and len(args) < 2):
         print(__doc__)
         return 2
-    if sys.argv[1] == "input":
-        return write_input(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
-    return check(sys.argv[2]) if sys.argv[1] == "check" else update(sys.argv[2])
+    r = ROUTES[name]
+    if args[0] == "frames":
+        print(r["last_frame"])
+        return 0
+    if args[0] == "records":
+        print("\n".join(r["records"]))
+        return 0
+    if args[0] == "input":
+        return write_input(name, args[1], args[2] if len(args) > 2 else None)
+    return check(r, args[1]) if args[0] == "check" else update(r, args[1])
 
 
 if __name__ == "__main__":
