@@ -9,8 +9,10 @@ one must show, region by region.
   playthrough.py [--route R] frames           how many frames the route runs
   playthrough.py [--route R] records          what the permanent data must
                                               record after it, one per line
+  playthrough.py [--route R] setting          the game's setting.ini for it
 
-R is "shiori" (the default) or "kaho".
+R is "shiori" (the default), "kaho" or "debug" (the debug screen starting
+a label of 夏帆's route).
 
 Every shot has regions of two kinds:
 
@@ -25,7 +27,8 @@ Every shot has regions of two kinds:
            of text still appearing)
 
 The goldens are those reduced pictures, in tests/demo/golden/ (栞's route
-as shot_FRAME.png, 夏帆's as kaho_FRAME.png)."""
+as shot_FRAME.png, 夏帆's as kaho_FRAME.png, the debug screen's as
+debug_FRAME.png)."""
 import os
 import struct
 import sys
@@ -150,6 +153,31 @@ ROUTES = {
             3500: ("back at the title", TITLE_SHOT),
         },
         ['"RP_OKUJOU"', '"RP_HANABI"', '"ev03"', '"ev04b"'], "kaho_"),
+}
+# The debug screen, as a writer uses it: with DebugModeFlag = 1 in
+# setting.ini, Shift held while はじめから is clicked opens it; a click on
+# kaho in the script list, one on its first label (ROUTE_KAHO), then
+# ここから始める starts the game there.
+DEBUG_ROW = 17  # the list rows: the small font's 15 pixels and 2 between
+ROUTES["debug"] = {
+    "clicks": [START[0], (210, 211, 1) + TITLE_START, (330, 331, 1, 120, 130 + 3 * DEBUG_ROW + DEBUG_ROW // 2),
+               (380, 381, 1, 700, 130 + DEBUG_ROW // 2), (430, 431, 1, 604, 590)],
+    "keys": [(200, "keydown LSHIFT"), (230, "keyup LSHIFT")],
+    "setting": "DebugModeFlag = 1",
+    "shots": {
+        420: ("debug screen, kaho's labels", {
+            "head": (0, 24, 1024, 64, "golden"),
+            "scripts": (46, 130, 420, 110, "content"),
+            "labels": (538, 130, 420, 40, "content"),
+            "lists": (0, 96, 1024, 460, "golden"),
+            "buttons": (520, 560, 360, 110, "golden"),
+        }),
+        620: ("the game from ROUTE_KAHO", {
+            "seaside": (0, 0, 1024, 500, "golden"),
+            "message": MESSAGE + ("content",),
+        }),
+    },
+    "last_frame": 640, "records": [], "golden_prefix": "debug_",
 }
 # the default route's figures, as earlier versions of this file had them
 CLICKS = ROUTES["shiori"]["clicks"]
@@ -295,14 +323,17 @@ def write_input(name, path, shot_dir=None):
     """The route's input: the clicks, and a screenshot at each chosen frame
     (into shot_dir, or the current folder)."""
     r = ROUTES[name]
-    who = {"shiori": "栞", "kaho": "夏帆"}[name]
+    what = {"shiori": "栞's route to its ending", "kaho": "夏帆's route to its ending",
+            "debug": "the debug screen starting a label"}[name]
     option = "" if name == "shiori" else " --route " + name
-    lines = ["# the demo, %s's route to its ending: tests/demo/playthrough.py%s input writes this file" % (who, option),
+    lines = ["# the demo, %s: tests/demo/playthrough.py%s input writes this file" % (what, option),
              "# (./scripts/play --headless --frames %d --fixed-step --input %s)" % (r["last_frame"],
                                                                                    os.path.basename(path))]
     for first, last, every, x, y in r["clicks"]:
         for f in range(first, last, every):
             lines.append("%d click %d %d" % (f, x, y))
+    for frame, event in r.get("keys", []):
+        lines.append("%d %s" % (frame, event))
     for frame in sorted(r["shots"]):
         lines.append("%d screenshot %s" % (frame, shot_path(shot_dir, frame) if shot_dir else "shot_%05d.png" % frame))
     lines.sort(key=lambda s: (0, 0) if s.startswith("#") else (1, int(s.split()[0])))
@@ -317,7 +348,8 @@ def main():
     if len(args) >= 2 and args[0] == "--route":
         name = args[1]
         args = args[2:]
-    if name not in ROUTES or not args or args[0] not in ("check", "update", "input", "frames", "records") or \
+    if name not in ROUTES or not args or args[0] not in ("check", "update", "input", "frames", "records",
+                                                         "setting") or \
             (args[0] in ("check", "update", "input") and len(args) < 2):
         print(__doc__)
         return 2
@@ -327,6 +359,9 @@ def main():
         return 0
     if args[0] == "records":
         print("\n".join(r["records"]))
+        return 0
+    if args[0] == "setting":
+        print(r.get("setting", ""))
         return 0
     if args[0] == "input":
         return write_input(name, args[1], args[2] if len(args) > 2 else None)

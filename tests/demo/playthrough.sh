@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays the demo from the start of its scenario through one route (栞's,
-# or 夏帆's with --route kaho) to its ending, headless at a fixed step,
+# or 夏帆's with --route kaho; --route debug opens the debug screen and
+# starts a label from it) to its ending, headless at a fixed step,
 # driven by the scripted input of playthrough.py (clicks, and a plate at
 # each choice), and checks the screenshots taken on the way region by region
 # against the goldens; then checks the run itself: no error in the log, and
@@ -25,6 +26,8 @@ rm -rf "$work/game/bincode"
 "$qorc" --game "$work/game" "$work/game/scripts" -o "$work/game/bincode/qorcode.mwb"
 
 pt=(python3 "$here/playthrough.py" --route "$route")
+setting="$("${pt[@]}" setting)"
+if [ -n "$setting" ]; then printf '%s\n' "$setting" > "$work/game/setting.ini"; fi
 frames="$("${pt[@]}" frames)"
 mkdir -p "$work/shots"
 "${pt[@]}" input "$work/input.txt" "$work/shots"

@@ -130,6 +130,8 @@ IMAGE_SETS = {
     "ui_facepanel": [],
     "ui_iconpool": ["icon_voice.png"],
     "ui_bgmname": [],
+    "ui_debug": ["btn_runlabel_off.png", "btn_runlabel_na.png", "btn_editlabel_off.png", "btn_callfin_onover.png",
+                 "vsld_debug_off.png", "vsld_debug_back.png", "tip_listframe.png", "tip_debughead.png"],
     "th_cgmode": [],
     "th_rpmode": [],
 }

@@ -19,7 +19,7 @@ from pipeline import RECIPE_VERSION, Job, file_sha, run, sha
 
 # sets shown by widgets (the UI folder) and by the characters' motions
 UI_SETS = ["ui_title", "ui_avgmain", "ui_common", "ui_extra", "ui_config", "ui_saveload",
-           "ui_facepanel", "ui_iconpool", "ui_bgmname", "th_cgmode", "th_rpmode"]
+           "ui_facepanel", "ui_iconpool", "ui_bgmname", "ui_debug", "th_cgmode", "th_rpmode"]
 MOTION_CHARS = ["shiori", "kaho"]
 # side files that cut a picture into patterns (see docs/gisbuild.md)
 CUTS = {"parts/ui_avgmain/icon_wait_anime.cut": "# the click-wait mark's four frames\ngrid 4 1\n"}

@@ -22,6 +22,7 @@ BOM = "\ufeff"
 NULL, PANEL_FX, MESSAGE_WINDOW, TEXT_WINDOW, TEXT_PANEL = 1, 8, 9, 10, 11
 PANEL, ANIME_PANEL, BUTTON, TOGGLE, RADIO, TEXT_BUTTON = 15, 16, 18, 19, 20, 21
 HSLIDER, VSLIDER = 30, 31
+LIST_BOX = 50
 
 # text fonts (system/sysconf.ini sizes): 1 small, 2 messages, 4 labels
 FONT_SMALL, FONT_MESSAGE, FONT_LABEL = 1, 2, 4
@@ -291,6 +292,38 @@ def backlog(t):
     t.place(parent, "btn_back", "btn_back", 880, 712, z=10)
 
 
+def debug(t):
+    """The debug screen (DebugModeFlag = 1, then Shift with はじめから): the
+    scripts on the left, the chosen script's labels on the right, each list
+    in a frame with its slider; run from the label, open it in the editor,
+    the fresh-start switch and back."""
+    t.module("tip_debughead", PANEL, "ui_debug", "tip_debughead")
+    t.module("tip_listframe", PANEL, "ui_debug", "tip_listframe")
+    t.module("lbox_debug", LIST_BOX, "", "", 420, 400, (0, 0, 420, 400), FONT_SMALL)
+    t.module("vsld_debug", VSLIDER, "ui_debug", "vsld_debug", 24, 400)
+    t.module("btn_runlabel", BUTTON, "ui_debug", "btn_runlabel")
+    t.module("btn_editlabel", BUTTON, "ui_debug", "btn_editlabel")
+    t.module("btn_callfin", TOGGLE, "ui_debug", "btn_callfin")
+    t.module("debug_btn_back", BUTTON, "ui_debug", "btn_back")
+    parent = "$UI:SeqDebug"
+    # a press goes to the widgets in layout order and a panel keeps it: the
+    # frames come after the lists they sit behind
+    lists = ((32, "lbox_scriptselect", "vsld_scriptselect"), (524, "lbox_labelselect", "vsld_labelselect"))
+    for x, lbox, vsld in lists:
+        t.place(parent, "lbox_debug", lbox, x + 14, 130, z=5)
+        t.place(parent, "vsld_debug", vsld, x + 436, 130, z=5)
+    t.place(parent, "btn_runlabel", "btn_runlabel", 524, 570, z=10)
+    t.place(parent, "btn_editlabel", "btn_editlabel", 700, 570, z=10)
+    # on at first: the game is reset and faded in before the label runs, so a
+    # label in the middle of a route shows its scene (off, the scene stays
+    # as the screen before left it, black after the title)
+    t.place(parent, "btn_callfin", "btn_callfin", 524, 622, z=10, value=1)
+    t.place(parent, "debug_btn_back", "btn_back", 880, 712, z=10)
+    t.place(parent, "tip_debughead", "tip_debughead", 0, 24, z=1)
+    for i, (x, _, _) in enumerate(lists):
+        t.place(parent, "tip_listframe", "tip_listframe", x, 120, index=i, z=2)
+
+
 def build():
     t = Tables()
     adventure(t)
@@ -301,6 +334,7 @@ def build():
     config(t)
     galleries(t)
     backlog(t)
+    debug(t)
     return t
 
 

@@ -2,8 +2,8 @@
 
 Pieces of image sets go to parts/<set>/ (one folder per set, named as the
 engine loads it from uigis/: ui_title, ui_avgmain, ui_common, ui_extra,
-ui_config, ui_saveload, ui_facepanel, ui_iconpool, ui_bgmname, th_cgmode,
-th_rpmode), each widget image with the state suffixes the widgets look for
+ui_config, ui_saveload, ui_facepanel, ui_iconpool, ui_bgmname, ui_debug,
+th_cgmode, th_rpmode), each widget image with the state suffixes the widgets look for
 (_off, _on, _over, _na, and _onover/_onna for toggles and radio buttons,
 _back/_backna for slider tracks). Pictures that the engine loads as plain
 textures go to cg/ui/ (screen backgrounds, the message and name windows)
@@ -322,6 +322,26 @@ def config_set():
     return out
 
 
+def debug_set():
+    """The debug screen (DebugModeFlag = 1 in setting.ini, then Shift with
+    はじめから): a frame behind each list (the lists draw their rows as
+    text), the lists' sliders and the screen's buttons."""
+    out = {}
+    for name, label in (("btn_runlabel", "ここから始める"), ("btn_editlabel", "エディタで開く")):
+        out.update(states("parts/ui_debug/" + name, 160, 40, label, size=17))
+    out.update(states("parts/ui_debug/btn_back", 120, 40, "もどる", size=18))
+    out.update(states("parts/ui_debug/btn_callfin", 240, 40, "状態を初期化して始める", TOGGLE_STATES, size=15))
+    out.update(slider("parts/ui_debug/vsld_debug", 24, 400))
+    body = ('<rect x="1" y="1" width="466" height="418" rx="10" fill="%s" fill-opacity="0.8" stroke="#8a94b8" '
+            'stroke-width="2"/>' % INK)
+    out["parts/ui_debug/tip_listframe.png"] = (svg.doc(468, 420, body), 468, 420)
+    body = ('<rect width="1024" height="64" fill="%s" opacity="0.85"/>%s%s'
+            % (INK, text(40, 42, "DEBUG", 22, GOLD, "start", "bold"),
+               text(150, 41, "スクリプトとラベルを選んで、そこから始めます", 18, CREAM, "start")))
+    out["parts/ui_debug/tip_debughead.png"] = (svg.doc(1024, 64, body), 1024, 64)
+    return out
+
+
 def slider(prefix, w, h):
     """A slider: the knob in four states and the track (the thread)."""
     out = {}
@@ -409,6 +429,7 @@ def pictures():
     out.update(saveload_set())
     out.update(facepanel_set())
     out.update(iconpool_set())
+    out.update(debug_set())
     out["cg/ui/bg_title.png"] = (title_background(), 1024, 768)
     for name, (en, ja, tone) in SCREENS.items():
         out["cg/ui/%s.png" % name] = (screen_background(en, ja, tone), 1024, 768)
