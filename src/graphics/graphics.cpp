@@ -350,8 +350,9 @@ std::string FragmentSource(uint64_t key) {
 }
 
 // The program of `key`, compiled on first use; null when it does not build
-// (reported once, the draw is then dropped).
-Program2D* ProgramFor(uint64_t key) {
+// (reported once, the draw is then dropped). With `failure`, the reason is
+// added there instead of to the error log.
+Program2D* ProgramFor(uint64_t key, std::string* failure = nullptr) {
   Device& d = D();
   auto found = d.programs.find(key);
   if (found != d.programs.end()) return found->second.id ? &found->second : nullptr;
@@ -378,11 +379,16 @@ Program2D* ProgramFor(uint64_t key) {
   if (vs) gGL.DeleteShader(vs);
   if (fs) gGL.DeleteShader(fs);
   if (!p.id) {
-    LogError(u"Error/GxGraphics 描画シェーダを作成できませんでした(%llx):%s\n", static_cast<unsigned long long>(key),
-             GxUtf8ToUtf16(err));
+    if (failure) {
+      *failure += err;
+    } else {
+      LogError(u"Error/GxGraphics 描画シェーダを作成できませんでした(%llx):%s\n", static_cast<unsigned long long>(key),
+               GxUtf8ToUtf16(err));
+    }
     return nullptr;
   }
   gGL.UseProgram(p.id);
+  d.program = p.id;
   p.uInvSize = gGL.GetUniformLocation(p.id, "uInvSize");
   p.uAlphaRef = gGL.GetUniformLocation(p.id, "uAlphaRef");
   p.uMaskProgress = gGL.GetUniformLocation(p.id, "uMaskProgress");
@@ -484,23 +490,12 @@ bool CreateGLObjects(std::string& err) {
   gGL.VertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(20));
   gGL.VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
   for (GLuint i = 0; i < 4; ++i) gGL.EnableVertexAttribArray(i);
-  // the shaders must build on this driver: the plainest program is made now
-  // (a textured, modulated sprite), the others on first use
-  {
-    std::string probe;
-    GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader, probe);
-    const std::string fsText = FragmentSource(4 | 4 << 3 | 2 << 6 | 2 << 10 | uint64_t{1} << 20);
-    GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, fsText.c_str(), probe) : 0;
-    if (vs) gGL.DeleteShader(vs);
-    if (fs) gGL.DeleteShader(fs);
-    if (!vs || !fs) {
-      err += probe;
-      return false;
-    }
-  }
+  // the shaders must build on this driver: the plainest program is made and
+  // kept now (a textured, modulated sprite), the others on first use
   d.programs.clear();
   d.program = 0;
   d.current = nullptr;
+  if (!ProgramFor(4 | 4 << 3 | 2 << 6 | 2 << 10 | uint64_t{1} << 20, &err)) return false;
   gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
   return true;
