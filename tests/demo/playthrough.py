@@ -179,11 +179,6 @@ ROUTES["debug"] = {
     },
     "last_frame": 640, "records": [], "golden_prefix": "debug_",
 }
-# the default route's figures, as earlier versions of this file had them
-CLICKS = ROUTES["shiori"]["clicks"]
-SHOTS = ROUTES["shiori"]["shots"]
-LAST_FRAME = ROUTES["shiori"]["last_frame"]
-SECOND_CHOICE = SHIORI_SECOND_CHOICE
 
 
 def read_png(path):
